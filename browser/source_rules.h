@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// What the chosen source allows on the tool bar, and how the source dialog's
+// choice is remembered in the settings.
+namespace kv::browser {
+
+// Where the recordings come from; the numbers are the source dialog's kinds
+// and match the tool bar's source kinds.
+enum class SourceKind : int {
+    None = 0,
+    Card = 1,   // an SD card: a removable volume
+    Folder = 2, // a folder copied from a card
+    File = 3,   // one recording file
+};
+
+// The list commands a source allows, given how many recordings are listed.
+struct SourcePermissions {
+    bool csv = false;    // list export: a card with recordings listed
+    bool join = false;   // join: a card
+    bool remove = false; // delete: a card or a folder with recordings listed
+    bool operator==(const SourcePermissions&) const = default;
+};
+SourcePermissions PermissionsFor(SourceKind kind, int listCount);
+
+// The SOURCE/SELECT word of a kind ("SD", "FOLDER", "FILE"; empty for None)
+// and back: any other word is the card.
+QStringView SelectWordOf(SourceKind kind);
+SourceKind KindOfSelectWord(QStringView word);
+// The SOURCE key that holds a kind's path (the same words).
+QStringView SourceKeyOf(SourceKind kind);
+
+} // namespace kv::browser
