@@ -383,6 +383,16 @@ function loadLibs() {
     g_isInitConnect = true;
 }
 
+// -- Whether the background tiles can come from the network.
+
+async function showTilesState() {
+    var online = await hostCall('JS2C_TilesOnline');
+    if (g_map && g_provider.setOnline) {
+        // A host without the call has always been online.
+        g_provider.setOnline(g_map, online === undefined || Number(online) !== 0);
+    }
+}
+
 // -- The poll, once a second.
 
 function onUpdateMessage(data) {
@@ -399,14 +409,16 @@ var show = inTurn(async function () {
     g_newlng = Number(field('map_lng').value || 0);
     if (g_newlat < 1000 && g_newlng < 1000) {
         if (await ConnectTest()) {
+            await showTilesState();
             var status = String(field('map_status').value).toLowerCase();
             if (status !== 'pause' && status !== 'stop' &&
                 ((g_newlat !== 0 && g_newlng !== 0) || g_lastJpgNum === -1)) {
                 await orbitgrplist.moveMarkerNow();
             }
         } else if (!g_isStartInitConnect) {
-            // Offline: the map goes, and the library is loaded afresh when
-            // the connection is back.
+            // The host says there is no map to draw (the map display is
+            // off, or a map library that needs a connection has none): the
+            // map goes, and the library is loaded afresh when it comes back.
             if (g_map) {
                 g_provider.dropMap(g_map);
             }
@@ -430,6 +442,9 @@ function poll() {
 function start(host, provider) {
     g_host = host;
     g_provider = provider;
+    if (host.tileUrl && provider.tiles) {
+        provider.tiles = host.tileUrl;
+    }
     g_lastJpgNum = -1;
     if (host.webMessage) {
         host.webMessage.connect(function (text) {

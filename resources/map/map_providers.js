@@ -20,6 +20,8 @@ var MapProviders = {
             });
         },
         dropMap: function () {},
+        // Google Maps is only drawn online.
+        setOnline: function () {},
         panTo: function (map, point) {
             map.panTo(point);
         },
@@ -63,19 +65,46 @@ var MapProviders = {
 
     leaflet: {
         tiles: 'https://tile.openstreetmap.org/{z}/{x}/{y}.png',
+        offlineText: '背景の地図の表示にはインターネット接続が必要です',
         // Leaflet has no load callback of its own.
         prepareScript: function (script) {
             script.onload = function () { loadLibs(); };
         },
+        // The track, the markers and the scale need nothing from outside; the
+        // tiles lie under them when they load (from the network, or from the
+        // web engine's disk cache offline). North is always up. Only the
+        // tiles in view (and Leaflet's small margin) are asked for.
         createMap: function (element, center, zoom) {
             L.Icon.Default.imagePath = 'leaflet/images/';
             var map = L.map(element, { center: [center.lat, center.lng], zoom: zoom });
             L.control.scale().addTo(map);
             L.tileLayer(this.tiles, {
                 maxZoom: 19,
+                keepBuffer: 2,
                 attribution: '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a>',
             }).addTo(map);
             return map;
+        },
+        // Offline: a plain background and a small banner saying that the
+        // background map needs a connection.
+        setOnline: function (map, online) {
+            var container = map.getContainer();
+            container.classList.toggle('map-offline', !online);
+            if (!online && !map.offlineBanner) {
+                var text = this.offlineText;
+                var Banner = L.Control.extend({
+                    options: { position: 'topright' },
+                    onAdd: function () {
+                        var div = L.DomUtil.create('div', 'map-offline-banner');
+                        div.textContent = text;
+                        return div;
+                    },
+                });
+                map.offlineBanner = new Banner().addTo(map);
+            } else if (online && map.offlineBanner) {
+                map.offlineBanner.remove();
+                map.offlineBanner = null;
+            }
         },
         dropMap: function (map) {
             map.remove();

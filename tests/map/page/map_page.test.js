@@ -299,6 +299,42 @@ test('the map library is loaded while connected and dropped when the connection 
     assert.notEqual(document.body.children[0], provider.scripts[0]);
 });
 
+test('the background tiles follow the host: offline the map and the track stay', async () => {
+    const page = loadPage();
+    const { context, host, provider } = page;
+    host.gridData = twoPieces;
+    host.gpsData = twoPieces;
+    host.lat = 35.0;
+    host.lng = 139.0;
+    await page.open();
+    page.run('orbitgrplist.CreateLine()');
+    page.run('orbitgrplist.CreateGridLine(0)');
+    await page.settle();
+    const lines = provider.liveLines().length;
+    assert.ok(lines > 0);
+    const map = provider.maps[0];
+    for (const [tilesOnline, want] of [[1, true], [0, false], [1, true]]) {
+        host.tilesOnline = tilesOnline;
+        await page.poll();
+        assert.equal(map.online, want, `tiles online ${tilesOnline}`);
+        assert.equal(map.dropped, false);
+        assert.equal(context.g_map, map);
+        assert.ok(provider.liveLines().length >= lines);
+    }
+});
+
+test('a tile address from the host replaces the provider\'s', async () => {
+    for (const [given, want] of [['', 'default.png'], ['http://127.0.0.1:9/{z}/{x}/{y}.png',
+        'http://127.0.0.1:9/{z}/{x}/{y}.png']]) {
+        const page = loadPage();
+        page.provider.tiles = 'default.png';
+        page.host.tileUrl = given;
+        page.context.start(page.host, page.provider);
+        await page.settle();
+        assert.equal(page.provider.tiles, want);
+    }
+});
+
 test('nothing is drawn before the map library has loaded', async () => {
     const page = loadPage();
     page.host.gridData = twoPieces;

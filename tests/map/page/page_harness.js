@@ -25,6 +25,7 @@ class FakeProvider {
         return map;
     }
     dropMap(map) { map.dropped = true; }
+    setOnline(map, online) { map.online = online; }
     panTo(map, point) { this.pans.push(point); }
     polyline(map, points, style) {
         const line = { map, points, style, removed: false };
@@ -46,6 +47,7 @@ class FakeProvider {
 class FakeHost {
     constructor() {
         this.connected = 1;
+        this.tilesOnline = 1;
         this.mapUrl = 'map-library.js';
         this.gpsData = [0];
         this.gridData = null;
@@ -60,6 +62,7 @@ class FakeHost {
     log(name, args) { this.calls.push({ name, args: Array.from(args) }); }
     called(name) { return this.calls.filter((c) => c.name === name); }
     JS2C_ConnectTest(cb) { this.log('JS2C_ConnectTest', []); cb(this.connected); }
+    JS2C_TilesOnline(cb) { this.log('JS2C_TilesOnline', []); cb(this.tilesOnline); }
     JS2C_GetMapURL(cb) { this.log('JS2C_GetMapURL', []); cb(this.mapUrl); }
     JS2C_GetGPSData(cb) { this.log('JS2C_GetGPSData', []); cb(this.gpsData); }
     JS2C_GetGridData(arg, cb) { this.log('JS2C_GetGridData', [arg]); cb(this.gridData); }
