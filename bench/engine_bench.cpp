@@ -214,6 +214,90 @@ double RawSeekMs(const QString& path, std::int64_t frame) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds from a step (SeekFrame to the frame before or after) to its
+// picture on screen, paused at a 960x540 panel, for every step of a walk back
+// from the last frame of the third GOP to the first frame, then forward
+// again; gapMs is the time between two steps (a key pressed now and then, or
+// held down).
+struct StepFigures {
+    std::vector<double> back, forward;
+    std::vector<std::vector<double>> backByPosition, forwardByPosition; // by position in the GOP
+    double cacheMb = 0;
+};
+
+bool WaitForPicture(CountingSurface& surface, std::int64_t frame) {
+    QElapsedTimer t;
+    t.start();
+    while (surface.last != frame) {
+        if (t.elapsed() > 5000) {
+            std::fprintf(stderr, "no picture of frame %lld\n", static_cast<long long>(frame));
+            return false;
+        }
+        QThread::usleep(50);
+    }
+    return true;
+}
+
+StepFigures StepLatencies(const QString& path, int gapMs) {
+    StepFigures f;
+    CountingSurface surface;
+    MediaPlayer player(0, &surface, &surface);
+    player.SetPictureSize(QSize(960, 540));
+    player.Open(path);
+    const std::int64_t interval = player.source().KeyFrameAtOrAfter(1);
+    f.backByPosition.resize(static_cast<std::size_t>(interval));
+    f.forwardByPosition.resize(static_cast<std::size_t>(interval));
+    std::int64_t at = 3 * interval - 1;
+    if (!WaitForPicture(surface, 0)) {
+        return f;
+    }
+    player.SeekFrame(at);
+    if (!WaitForPicture(surface, at)) {
+        return f;
+    }
+    QThread::msleep(static_cast<unsigned long>(gapMs));
+    const auto step = [&](int delta, std::vector<double>& all,
+                          std::vector<std::vector<double>>& byPosition) {
+        QElapsedTimer t;
+        t.start();
+        player.SeekFrame(at + delta);
+        if (!WaitForPicture(surface, at + delta)) {
+            return false;
+        }
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        at += delta;
+        all.push_back(ms);
+        byPosition[static_cast<std::size_t>(at % interval)].push_back(ms);
+        QThread::msleep(static_cast<unsigned long>(gapMs));
+        return true;
+    };
+    while (at > 0 && step(-1, f.back, f.backByPosition)) {
+    }
+    while (at < 3 * interval - 1 && step(1, f.forward, f.forwardByPosition)) {
+    }
+    f.cacheMb = static_cast<double>(player.stepCacheBytes()) / (1 << 20);
+    return f;
+}
+
+void PrintSteps(const char* label, const StepFigures& f) {
+    for (const auto& [arrow, all, byPosition] :
+         {std::tuple{"back", &f.back, &f.backByPosition},
+          std::tuple{"forward", &f.forward, &f.forwardByPosition}}) {
+        std::string positions;
+        for (const std::vector<double>& times : *byPosition) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %.1f", Median(times));
+            positions += text;
+        }
+        std::printf("step %s %s: median %.1f ms, largest %.1f ms; by position in the GOP "
+                    "(median ms):%s\n",
+                    arrow, label, Median(*all),
+                    all->empty() ? 0.0 : *std::max_element(all->begin(), all->end()),
+                    positions.c_str());
+    }
+    std::printf("step cache after the walk %s: %.1f MB\n", label, f.cacheMb);
+}
+
 struct PlayFigures {
     double cpuPerVideoSecond = 0;
     double picturesPerSecond[2] = {0, 0};
@@ -285,9 +369,10 @@ int main(int argc, char** argv) {
     // "play" as the second argument measures playback only (KV_TRACE=1 lists the
     // pictures shown); a third argument picks one rate code.
     const bool playOnly = argc > 2 && std::string(argv[2]) == "play";
+    const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";
     const int onlyCode = argc > 3 ? std::atoi(argv[3]) : 0;
     std::vector<double> ours, theirs, theirsScaled, bare, swscaled, seek, raw, open;
-    for (int i = 0; i < (playOnly ? 0 : runs); ++i) {
+    for (int i = 0; i < (playOnly || stepOnly ? 0 : runs); ++i) {
         theirs.push_back(FfmpegDecodeSeconds(front));
         theirsScaled.push_back(FfmpegDecodeSeconds(front, QSize(960, 540)));
         ours.push_back(PipelineDecodeSeconds(front, QSize(960, 540)));
@@ -308,7 +393,7 @@ int main(int argc, char** argv) {
         open.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         FfmpegEngine().Destroy(c);
     }
-    if (!playOnly) {
+    if (!playOnly && !stepOnly) {
         std::printf(
             "decode 1080p (demux+decode+convert to 960x540): ours %.1f fps, ffmpeg -threads 2 "
             "%.1f fps, ratio %.2f\n",
@@ -342,8 +427,35 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!playOnly) {
+        // Steps one at a time (a key pressed every 150 ms) and held (key repeat, 33 ms).
+        for (const auto& [label, gap] : {std::pair{"1080p, a key pressed every 150 ms", 150},
+                                         std::pair{"1080p, a key held (33 ms repeat)", 33}}) {
+            StepFigures all;
+            all.backByPosition.resize(64);
+            all.forwardByPosition.resize(64);
+            for (int i = 0; i < std::max(1, runs / 2); ++i) {
+                StepFigures f = StepLatencies(front, gap);
+                all.back.insert(all.back.end(), f.back.begin(), f.back.end());
+                all.forward.insert(all.forward.end(), f.forward.begin(), f.forward.end());
+                all.backByPosition.resize(f.backByPosition.size());
+                all.forwardByPosition.resize(f.forwardByPosition.size());
+                for (std::size_t p = 0; p < f.backByPosition.size(); ++p) {
+                    all.backByPosition[p].insert(all.backByPosition[p].end(),
+                                                 f.backByPosition[p].begin(),
+                                                 f.backByPosition[p].end());
+                    all.forwardByPosition[p].insert(all.forwardByPosition[p].end(),
+                                                    f.forwardByPosition[p].begin(),
+                                                    f.forwardByPosition[p].end());
+                }
+                all.cacheMb = std::max(all.cacheMb, f.cacheMb);
+            }
+            PrintSteps(label, all);
+        }
+    }
+
     for (int code : {1, 2, 4}) {
-        if (onlyCode != 0 && code != onlyCode) {
+        if (stepOnly || (onlyCode != 0 && code != onlyCode)) {
             continue;
         }
         for (const auto& [label, f, r] : {std::tuple{"1080p+720p", front, rear},

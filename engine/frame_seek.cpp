@@ -3,7 +3,7 @@
 namespace kv::engine {
 
 bool DecodeExactFrame(RecordingSource& source, VideoDecoder& decoder, std::int64_t n,
-                      DecodedPicture& out, std::int64_t* continued) {
+                      DecodedPicture& out, std::int64_t* continued, const PassedPicture& passed) {
     if (n < 0 || n >= source.frameCount()) {
         return false;
     }
@@ -33,6 +33,9 @@ bool DecodeExactFrame(RecordingSource& source, VideoDecoder& decoder, std::int64
             }
             if (picture.number > n) {
                 return false; // frame n could not be decoded
+            }
+            if (passed && !passed(picture)) {
+                return false;
             }
         }
         if (next >= count && !any && !found) {

@@ -4,8 +4,13 @@
 #include "picture_converter.h"
 #include "thinning.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace kv::engine {
 
@@ -32,6 +37,9 @@ bool MediaPlayer::Open(const QString& path, QString* error) {
     }
     frameCount_ = source_.frameCount();
     keyInterval_ = std::max<std::int64_t>(1, source_.LongestKeyInterval());
+    framesPerSecond_ =
+        source_.scale() == 0 ? 30.0 : static_cast<double>(source_.rate()) / source_.scale();
+    path_ = path;
     clock_.SetFrameRate(source_.rate(), source_.scale());
     {
         std::lock_guard lock(mutex_);
@@ -42,9 +50,16 @@ bool MediaPlayer::Open(const QString& path, QString* error) {
         cutShort_ = false;
         queue_.clear();
         lastShown_ = {};
+        lastShownScaled_ = false;
+        repositionTo_ = -1;
+        cache_.Clear();
+        cacheable_ = true;
+        backfillGaveUp_ = -1;
     }
     shown_ = 0;
     dropped_ = 0;
+    paced_ = 0;
+    stepsFromDecoded_ = 0;
     decodeThread_ = std::thread([this] { DecodeLoop(); });
     presentThread_ = std::thread([this] { PresentLoop(); });
     SeekFrame(0);
@@ -66,6 +81,7 @@ void MediaPlayer::Close() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     lastShown_ = {};
+    cache_.Clear();
     source_.Close();
     frameCount_ = 0;
     clock_.Halt();
@@ -76,18 +92,156 @@ void MediaPlayer::RequestSeek(std::int64_t frame, bool startAfter, double speed)
     {
         std::lock_guard lock(mutex_);
         const std::int64_t target = std::clamp<std::int64_t>(frame, 0, frameCount_ - 1);
-        ++serial_;
-        seekTarget_ = target;
-        startAfterSeek_ = startAfter;
-        startSpeed_ = speed;
-        endReported_ = false;
-        decodeEnded_ = false;
-        cutShort_ = false;
-        queue_.clear();
-        clock_.Halt();
-        clock_.SeekTo(target);
+        const bool paused = !startAfter && !startAfterSeek_ && !clock_.running();
+        if (paused && StepToDecoded(target)) {
+            ++stepsFromDecoded_;
+        } else {
+            SeekLocked(target, startAfter, speed);
+        }
     }
     wake_.notify_all();
+}
+
+void MediaPlayer::SeekLocked(std::int64_t target, bool startAfter, double speed) {
+    ++serial_;
+    seekTarget_ = target;
+    repositionTo_ = -1;
+    startAfterSeek_ = startAfter;
+    startSpeed_ = speed;
+    endReported_ = false;
+    decodeEnded_ = false;
+    cutShort_ = false;
+    queue_.clear();
+    clock_.Halt();
+    clock_.SeekTo(target);
+}
+
+// A step while paused to a picture decoded already: the next one waiting in
+// the queue (the decoder goes on behind it), or one the step cache holds (the
+// decoder then quietly starts again after it).
+bool MediaPlayer::StepToDecoded(std::int64_t target) {
+    const auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& item) {
+        return item.serial == serial_ && !item.immediate && item.picture.number == target;
+    });
+    if (seekTarget_ < 0 && repositionTo_ < 0 && waiting != queue_.end()) {
+        queue_.erase(queue_.begin(), waiting);
+        queue_.front().immediate = true;
+        clock_.SeekTo(target);
+        endReported_ = false;
+        return true;
+    }
+    if (cache_.size() != CacheSize()) {
+        return false;
+    }
+    DecodedPicture cached = cache_.Find(target);
+    if (!cached.frame) {
+        return false;
+    }
+    ++serial_;
+    seekTarget_ = -1;
+    repositionTo_ = target + 1;
+    startAfterSeek_ = false;
+    endReported_ = false;
+    decodeEnded_ = false;
+    cutShort_ = false;
+    queue_.clear();
+    clock_.Halt();
+    clock_.SeekTo(target);
+    queue_.push_back({serial_, std::move(cached), true, true});
+    return true;
+}
+
+// The size of the step cache's pictures: the panel's, unless that is larger
+// than the recording's own pictures.
+QSize MediaPlayer::CacheSize() const {
+    const QSize native = source_.nativeSize();
+    const QSize panel = pictureSize_;
+    if (panel.isEmpty() || panel.width() > native.width() || panel.height() > native.height()) {
+        return native;
+    }
+    return panel;
+}
+
+void MediaPlayer::CacheScaled(DecodedPicture picture, QSize size) {
+    if (picture.frame && cache_.size() == size) {
+        cache_.Put(std::move(picture), clock_.CurrentFrame());
+    }
+}
+
+// The frame before the halted position the cache should fill up to, or -1.
+// It keeps the frames up to half a key-frame interval back (at most half
+// of what the cache holds), so stepping back shows them at once; filling
+// one decodes from its key frame and keeps everything on the way.
+std::int64_t MediaPlayer::BackfillFrame() const {
+    // The pictures after the position come first (→ shows them), unless the
+    // decoder has to find its place again anyway.
+    if (!cacheable_ || clock_.running() || startAfterSeek_ || seekTarget_ >= 0 ||
+        !lastShown_.frame ||
+        (repositionTo_ < 0 && !decodeEnded_ && queue_.size() < kQueueCapacity)) {
+        return -1;
+    }
+    const QSize size = CacheSize();
+    StepCache sized(cache_.budget());
+    sized.SetSize(size);
+    const std::int64_t reach =
+        std::min<std::int64_t>(std::max<std::int64_t>(keyInterval_ / 2, 5), sized.Capacity() / 2);
+    const std::int64_t at = clock_.CurrentFrame();
+    if (reach <= 0 || at <= 0) {
+        return -1;
+    }
+    const std::int64_t from = std::max<std::int64_t>(0, at - reach);
+    const std::int64_t missing =
+        cache_.size() == size ? cache_.HighestMissing(from, at - 1) : at - 1;
+    if (missing < 0 || (missing == backfillGaveUp_ && serial_ == backfillSerial_)) {
+        return -1;
+    }
+    return missing;
+}
+
+void MediaPlayer::Backfill(std::int64_t missing, std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t serial = serial_;
+    const QSize size = CacheSize();
+    cache_.SetSize(size);
+    bool interrupted = false;
+    lock.unlock();
+    // A decoder of its own, so that the playing decoder keeps its place.
+    VideoDecoder decoder;
+    thread_local PictureConverter scaler;
+    const auto keep = [&](DecodedPicture& picture) {
+        FramePtr scaled = scaler.ScaledCopy(picture.frame.get(), size);
+        std::lock_guard guard(mutex_);
+        // Steps to cached pictures go on meanwhile; a seek elsewhere or
+        // playing stops the filling.
+        if (quit_ || seekTarget_ >= 0 || startAfterSeek_ || clock_.running()) {
+            interrupted = true;
+            return false;
+        }
+        if (!scaled) {
+            cacheable_ = false;
+            return false;
+        }
+        CacheScaled({std::move(scaled), picture.number}, size);
+        return true;
+    };
+    DecodedPicture last;
+    const bool filled = decoder.Open(1) &&
+                        DecodeExactFrame(source_, decoder, missing, last, nullptr, keep) &&
+                        keep(last);
+    lock.lock();
+    if (!filled && !interrupted) {
+        backfillGaveUp_ = missing;
+        backfillSerial_ = serial;
+    }
+}
+
+std::size_t MediaPlayer::stepCacheBytes() {
+    std::lock_guard lock(mutex_);
+    return cache_.bytes();
+}
+
+bool MediaPlayer::stepCached(std::int64_t frame) {
+    std::lock_guard lock(mutex_);
+    return cache_.Has(frame);
 }
 
 void MediaPlayer::SetClockStartedHandler(std::function<void(std::int64_t, double)> handler) {
@@ -136,10 +290,23 @@ bool MediaPlayer::ChangeSpeedAt(std::int64_t frame, double speed) {
 void MediaPlayer::Pause() {
     {
         std::lock_guard lock(mutex_);
+        const std::int64_t every =
+            PresentEvery(clock_.running(), clock_.speed(), framesPerSecond_, displayRate_);
         clock_.Halt();
         // A play whose first picture is still being decoded stays paused:
         // the picture is shown, the clock (and the sound) do not start.
         startAfterSeek_ = false;
+        // At a speed that shows only every few pictures the clock may stop on
+        // a frame whose picture was left out: that one is decoded again.
+        const std::int64_t at = CurrentFrame();
+        const bool coming = at % every == 0 || at == frameCount_ - 1 ||
+                            std::any_of(queue_.begin(), queue_.end(), [&](const Queued& item) {
+                                return item.serial == serial_ && item.picture.number == at;
+                            });
+        if (every > 1 && !coming && lastShown_.number != at && seekTarget_ < 0 &&
+            repositionTo_ < 0) {
+            SeekLocked(at, false, 1.0);
+        }
     }
     wake_.notify_all();
 }
@@ -160,6 +327,13 @@ void MediaPlayer::SetPictureSize(QSize size) {
     pictureSize_ = size;
 }
 
+void MediaPlayer::SetDisplayRate(double perSecond) {
+    std::lock_guard lock(mutex_);
+    if (perSecond > 0) {
+        displayRate_ = perSecond;
+    }
+}
+
 void MediaPlayer::SetMirror(bool mirrored) {
     std::lock_guard lock(mutex_);
     mirrored_ = mirrored;
@@ -176,13 +350,28 @@ void MediaPlayer::Repaint() {
 QImage MediaPlayer::CurrentImage() {
     DecodedPicture picture;
     bool mirrored = false;
+    bool scaled = false;
     {
         std::lock_guard lock(mutex_);
         picture = SharePicture(lastShown_);
         mirrored = mirrored_;
+        scaled = lastShownScaled_;
     }
     if (!picture.frame) {
         return {};
+    }
+    if (scaled) {
+        // The step cache's picture is the panel's size: decode the frame
+        // again at the recording's own (on this thread, with a reader and a
+        // decoder of its own).
+        RecordingSource source;
+        VideoDecoder decoder;
+        DecodedPicture native;
+        if (!source.Open(path_) || !decoder.Open(1) ||
+            !DecodeExactFrame(source, decoder, picture.number, native)) {
+            return {};
+        }
+        picture = std::move(native);
     }
     PictureConverter converter;
     const QImage image = converter.Convert(picture.frame.get());
@@ -202,32 +391,66 @@ void MediaPlayer::DecodeLoop() {
         decodeEnded_ = true;
         return;
     }
+    PictureConverter scaler; // pictures for the step cache
     QByteArray chunk;
     std::int64_t next = 0;
     std::uint64_t serial = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] {
-            return quit_ || seekTarget_ >= 0 || (!decodeEnded_ && queue_.size() < kQueueCapacity);
+            return quit_ || seekTarget_ >= 0 || repositionTo_ >= 0 ||
+                   (!decodeEnded_ && queue_.size() < kQueueCapacity) || BackfillFrame() >= 0;
         });
         if (quit_) {
             return;
         }
-        if (seekTarget_ >= 0) {
-            const std::int64_t target = std::exchange(seekTarget_, -1);
+        if (const std::int64_t missing = BackfillFrame(); missing >= 0) {
+            Backfill(missing, lock);
+            continue;
+        }
+        if (seekTarget_ >= 0 || repositionTo_ >= 0) {
+            // A seek shows its frame at once; a quiet one (after a step to a
+            // cached picture) only puts the decoder after it.
+            const bool quiet = seekTarget_ < 0;
+            const std::int64_t target =
+                quiet ? std::exchange(repositionTo_, -1) : std::exchange(seekTarget_, -1);
             serial = serial_;
+            if (target >= frameCount_) {
+                next = frameCount_;
+                decodeEnded_ = true;
+                continue;
+            }
+            // Paused, the pictures on the way go into the step cache.
+            const bool paused = !startAfterSeek_;
+            const QSize size = CacheSize();
+            if (paused) {
+                cache_.SetSize(size);
+            }
             lock.unlock();
+            const auto passed = [&](DecodedPicture& picture) {
+                FramePtr scaled =
+                    paused && cacheable_ ? scaler.ScaledCopy(picture.frame.get(), size) : nullptr;
+                std::lock_guard guard(mutex_);
+                if (serial != serial_ || quit_) {
+                    return false; // given up for another position
+                }
+                CacheScaled({std::move(scaled), picture.number}, size);
+                return true;
+            };
             DecodedPicture picture;
             std::int64_t continued = target + 1;
-            const bool ok = DecodeExactFrame(source_, decoder, target, picture, &continued);
+            const bool ok = DecodeExactFrame(source_, decoder, target, picture, &continued, passed);
+            FramePtr scaled =
+                ok && paused && cacheable_ ? scaler.ScaledCopy(picture.frame.get(), size) : nullptr;
             lock.lock();
             if (serial != serial_) {
                 continue; // another seek came meanwhile
             }
             next = continued;
             if (ok) {
-                Push({serial, std::move(picture), true}, lock);
-            } else if (startAfterSeek_) {
+                CacheScaled({std::move(scaled), picture.number}, size);
+                Push({serial, std::move(picture), !quiet}, lock);
+            } else if (!quiet && startAfterSeek_) {
                 // No picture for the frame: start the clock all the same.
                 startAfterSeek_ = false;
                 clock_.Start(startSpeed_);
@@ -239,6 +462,7 @@ void MediaPlayer::DecodeLoop() {
         const bool running = clock_.running();
         const double speed = clock_.speed();
         const std::int64_t clockFrame = clock_.CurrentFrame();
+        const QSize size = CacheSize();
         lock.unlock();
         const ThinningStep step = ThinBeforeSend(running, speed, clockFrame, next, keyInterval_,
                                                  source_.KeyFrameAtOrAfter(clockFrame + 1));
@@ -261,8 +485,12 @@ void MediaPlayer::DecodeLoop() {
             ended = true;
         }
         std::vector<DecodedPicture> pictures;
+        std::vector<FramePtr> scaled; // for the step cache, while paused
         DecodedPicture picture;
         while (decoder.Receive(picture)) {
+            if (!running && cacheable_) {
+                scaled.push_back(scaler.ScaledCopy(picture.frame.get(), size));
+            }
             pictures.push_back(std::move(picture));
         }
         lock.lock();
@@ -270,9 +498,20 @@ void MediaPlayer::DecodeLoop() {
             continue; // the pictures belong to a position given up since
         }
         const std::int64_t now = clock_.CurrentFrame();
+        const std::int64_t every =
+            PresentEvery(clock_.running(), clock_.speed(), framesPerSecond_, displayRate_);
         for (std::size_t i = 0; i < pictures.size(); ++i) {
-            if (!KeepDecodedPicture(clock_.running(), now, pictures[i].number,
-                                    i + 1 == pictures.size(), queue_.empty())) {
+            if (i < scaled.size() && !clock_.running()) {
+                cache_.SetSize(size);
+                CacheScaled({std::move(scaled[i]), pictures[i].number}, size);
+            }
+            const std::int64_t number = pictures[i].number;
+            if (every > 1 && number % every != 0 && number != frameCount_ - 1) {
+                ++paced_; // the screen could not have shown it: never converted
+                continue;
+            }
+            if (!KeepDecodedPicture(clock_.running(), now, number, i + 1 == pictures.size(),
+                                    queue_.empty())) {
                 ++dropped_; // late: never converted
                 continue;
             }
@@ -311,7 +550,14 @@ void MediaPlayer::PresentLoop() {
     while (!quit_) {
         if (repaintRequested_) {
             repaintRequested_ = false;
-            Queued again{serial_, SharePicture(lastShown_), true};
+            if (lastShownScaled_ && lastShown_.frame && seekTarget_ < 0 &&
+                QSize(lastShown_.frame->width, lastShown_.frame->height) != CacheSize()) {
+                // A cached picture of another size: decode the frame afresh.
+                SeekLocked(lastShown_.number, false, 1.0);
+                wake_.notify_all();
+                continue;
+            }
+            Queued again{serial_, SharePicture(lastShown_), true, lastShownScaled_};
             if (again.picture.frame) {
                 lock.unlock();
                 Show(again);
@@ -380,6 +626,7 @@ void MediaPlayer::PresentLoop() {
         }
         const double speed = startSpeed_;
         lastShown_ = SharePicture(item.picture);
+        lastShownScaled_ = item.scaled;
         const bool first = !readyReported_;
         readyReported_ = true;
         lock.unlock();

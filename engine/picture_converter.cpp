@@ -136,6 +136,86 @@ QImage PictureConverter::Convert(const AVFrame* frame, QSize size) {
     return converted ? image : QImage();
 }
 
+bool PictureConverter::ScalePlanes(const AVFrame* frame, int width, int height,
+                                   std::uint8_t* const target[3], const int targetStride[3]) {
+    const std::uint8_t* y = frame->data[0];
+    const std::uint8_t* u = frame->data[1];
+    const std::uint8_t* v = frame->data[2];
+    int uStride = frame->linesize[1];
+    int vStride = frame->linesize[2];
+    const Layout layout = LayoutOf(frame->format);
+    // libyuv's NV12 scaler has no box filter for the chroma pairs and shrinks
+    // them poorly, so NV12 and NV21 are split into two planes and scaled as
+    // 4:2:0.
+    if (IsSemiPlanar(layout)) {
+        const QSize pairs = ChromaSize(layout, frame->width, frame->height);
+        const std::size_t bytes = static_cast<std::size_t>(pairs.width()) * pairs.height();
+        split_.resize(2 * bytes);
+        std::uint8_t* first = split_.data();
+        std::uint8_t* second = first + bytes;
+        libyuv::SplitUVPlane(u, uStride, first, pairs.width(), second, pairs.width(), pairs.width(),
+                             pairs.height());
+        u = layout == Layout::NV12 ? first : second;
+        v = layout == Layout::NV12 ? second : first;
+        uStride = pairs.width();
+        vStride = pairs.width();
+    }
+    int result = -1;
+    switch (IsSemiPlanar(layout) ? Layout::I420 : layout) {
+    case Layout::I420:
+        result =
+            libyuv::I420Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
+                              frame->height, target[0], targetStride[0], target[1], targetStride[1],
+                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+        break;
+    case Layout::I422:
+        result =
+            libyuv::I422Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
+                              frame->height, target[0], targetStride[0], target[1], targetStride[1],
+                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+        break;
+    case Layout::I444:
+        result =
+            libyuv::I444Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
+                              frame->height, target[0], targetStride[0], target[1], targetStride[1],
+                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+        break;
+    default:
+        break;
+    }
+    return result == 0;
+}
+
+FramePtr PictureConverter::ScaledCopy(const AVFrame* frame, QSize size) {
+    if (!frame || frame->width <= 0 || frame->height <= 0 || !HasLibyuvPath(frame->format)) {
+        return {};
+    }
+    if (size.isEmpty()) {
+        size = QSize(frame->width, frame->height);
+    }
+    FramePtr copy(av_frame_alloc());
+    if (!copy) {
+        return {};
+    }
+    const Layout layout = LayoutOf(frame->format);
+    // NV12 and NV21 come out as planar 4:2:0; the range stays in color_range.
+    copy->format = IsSemiPlanar(layout) ? AV_PIX_FMT_YUV420P : frame->format;
+    copy->width = size.width();
+    copy->height = size.height();
+    if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy_props(copy.get(), frame) < 0) {
+        return {};
+    }
+    if (IsSemiPlanar(layout) && IsFullRange(frame)) {
+        copy->color_range = AVCOL_RANGE_JPEG;
+    }
+    std::uint8_t* const planes[3] = {copy->data[0], copy->data[1], copy->data[2]};
+    const int strides[3] = {copy->linesize[0], copy->linesize[1], copy->linesize[2]};
+    if (!ScalePlanes(frame, size.width(), size.height(), planes, strides)) {
+        return {};
+    }
+    return copy;
+}
+
 bool PictureConverter::ConvertWithLibyuv(const AVFrame* frame, QImage& image) {
     const int width = image.width();
     const int height = image.height();
@@ -149,61 +229,25 @@ bool PictureConverter::ConvertWithLibyuv(const AVFrame* frame, QImage& image) {
     Layout layout = LayoutOf(frame->format);
     if (width != frame->width || height != frame->height) {
         // Scale the planes first: the conversion then runs once per target pixel.
-        // libyuv's NV12 scaler has no box filter for the chroma pairs and shrinks
-        // them poorly, so NV12 and NV21 are split into two planes and scaled as
-        // 4:2:0.
-        const bool split = IsSemiPlanar(layout);
-        const QSize sourceChroma = ChromaSize(layout, frame->width, frame->height);
-        const std::size_t splitBytes =
-            split ? static_cast<std::size_t>(sourceChroma.width()) * sourceChroma.height() : 0;
-        const Layout scaledLayout = split ? Layout::I420 : layout;
-        const QSize chroma = ChromaSize(scaledLayout, width, height);
+        if (IsSemiPlanar(layout)) {
+            layout = Layout::I420;
+        }
+        const QSize chroma = ChromaSize(layout, width, height);
         const std::size_t lumaBytes = static_cast<std::size_t>(width) * height;
         const std::size_t chromaBytes = static_cast<std::size_t>(chroma.width()) * chroma.height();
-        scaled_.resize(2 * splitBytes + lumaBytes + 2 * chromaBytes);
-        std::uint8_t* first = scaled_.data();
-        std::uint8_t* second = first + splitBytes;
-        std::uint8_t* sy = second + splitBytes;
-        std::uint8_t* su = sy + lumaBytes;
-        std::uint8_t* sv = su + chromaBytes;
-        if (split) {
-            libyuv::SplitUVPlane(u, uStride, first, sourceChroma.width(), second,
-                                 sourceChroma.width(), sourceChroma.width(), sourceChroma.height());
-            u = layout == Layout::NV12 ? first : second;
-            v = layout == Layout::NV12 ? second : first;
-            uStride = sourceChroma.width();
-            vStride = sourceChroma.width();
-        }
-        layout = scaledLayout;
-        int result = -1;
-        switch (layout) {
-        case Layout::I420:
-            result = libyuv::I420Scale(y, yStride, u, uStride, v, vStride, frame->width,
-                                       frame->height, sy, width, su, chroma.width(), sv,
-                                       chroma.width(), width, height, libyuv::kFilterBox);
-            break;
-        case Layout::I422:
-            result = libyuv::I422Scale(y, yStride, u, uStride, v, vStride, frame->width,
-                                       frame->height, sy, width, su, chroma.width(), sv,
-                                       chroma.width(), width, height, libyuv::kFilterBox);
-            break;
-        case Layout::I444:
-            result = libyuv::I444Scale(y, yStride, u, uStride, v, vStride, frame->width,
-                                       frame->height, sy, width, su, chroma.width(), sv,
-                                       chroma.width(), width, height, libyuv::kFilterBox);
-            break;
-        default:
-            break;
-        }
-        if (result != 0) {
+        scaled_.resize(lumaBytes + 2 * chromaBytes);
+        std::uint8_t* const planes[3] = {scaled_.data(), scaled_.data() + lumaBytes,
+                                         scaled_.data() + lumaBytes + chromaBytes};
+        const int strides[3] = {width, chroma.width(), chroma.width()};
+        if (!ScalePlanes(frame, width, height, planes, strides)) {
             return false;
         }
-        y = sy;
-        u = su;
-        v = sv;
-        yStride = width;
-        uStride = chroma.width();
-        vStride = chroma.width();
+        y = planes[0];
+        u = planes[1];
+        v = planes[2];
+        yStride = strides[0];
+        uStride = strides[1];
+        vStride = strides[2];
     }
 
     const libyuv::YuvConstants* constants = LibyuvConstants(frame);

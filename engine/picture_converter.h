@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video_decoder.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -42,18 +44,28 @@ public:
     // image when the frame cannot be converted.
     QImage Convert(const AVFrame* frame, QSize size = {});
 
+    // A copy of the frame scaled to size (the frame's own size when empty),
+    // in its own planar layout (NV12 and NV21 become planar 4:2:0) with its
+    // colour tags, so that Convert turns it into the same picture without
+    // scaling again. Null for frames without a libyuv path.
+    FramePtr ScaledCopy(const AVFrame* frame, QSize size);
+
     // Whether frames of this AVPixelFormat take the libyuv path.
     static bool HasLibyuvPath(int pixelFormat);
 
 private:
     bool ConvertWithLibyuv(const AVFrame* frame, QImage& image);
+    // Scales the frame's YUV planes into three planes of width x height.
+    bool ScalePlanes(const AVFrame* frame, int width, int height, std::uint8_t* const target[3],
+                     const int targetStride[3]);
     bool ConvertWithSwscale(const AVFrame* frame, QImage& image);
 
     Route route_;
     SwsContext* context_ = nullptr;
-    // The YUV planes scaled to the target size, before the conversion to RGB
-    // (and NV12's chroma pairs split into two planes ahead of the scaling).
+    // The YUV planes scaled to the target size, before the conversion to RGB,
+    // and NV12's chroma pairs split into two planes ahead of the scaling.
     std::vector<std::uint8_t> scaled_;
+    std::vector<std::uint8_t> split_;
 };
 
 } // namespace kv::engine

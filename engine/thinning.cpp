@@ -1,5 +1,8 @@
 #include "thinning.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv::engine {
 
 ThinningStep ThinBeforeSend(bool running, double speed, std::int64_t clockFrame, std::int64_t next,
@@ -20,6 +23,15 @@ bool KeepDecodedPicture(bool running, std::int64_t clockFrame, std::int64_t pict
                         bool newestDecoded, bool queueEmpty) {
     const bool late = running && picture < clockFrame - 1;
     return !late || (newestDecoded && queueEmpty);
+}
+
+std::int64_t PresentEvery(bool running, double speed, double framesPerSecond, double displayRate) {
+    if (!running || !(speed > 0) || !(framesPerSecond > 0) || !(displayRate > 0)) {
+        return 1;
+    }
+    // A little slack, so that 60 pictures a second on a 59.94 Hz screen stay whole.
+    const double every = std::ceil(framesPerSecond * speed / displayRate - 0.02);
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(every));
 }
 
 } // namespace kv::engine

@@ -25,4 +25,11 @@ ThinningStep ThinBeforeSend(bool running, double speed, std::int64_t clockFrame,
 bool KeepDecodedPicture(bool running, std::int64_t clockFrame, std::int64_t picture,
                         bool newestDecoded, bool queueEmpty);
 
+// Every how many frames a picture is shown while the clock runs at speed
+// through a recording of framesPerSecond on a screen that shows displayRate
+// pictures a second: 1 while the screen keeps up, 2 at x4 on 30 fps footage
+// and a 60 Hz screen. The pictures shown are those whose frame number is a
+// multiple of it, so that they stay evenly spaced.
+std::int64_t PresentEvery(bool running, double speed, double framesPerSecond, double displayRate);
+
 } // namespace kv::engine

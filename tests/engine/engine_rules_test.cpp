@@ -156,5 +156,30 @@ TEST(Thinning, LatePicturesAreDroppedButTheScreenFollows) {
     }
 }
 
+TEST(Thinning, PicturesShownAreThoseTheScreenCanShow) {
+    struct Case {
+        const char* what;
+        bool running;
+        double speed, fps, display;
+        std::int64_t every;
+    };
+    const Case cases[] = {
+        {"x1 at 30 fps", true, 1.0, 30.0, 60.0, 1},
+        {"x2 at 30 fps: 60 a second, all", true, 2.0, 30.0, 60.0, 1},
+        {"x2 at 30 fps on a 59.94 Hz screen", true, 2.0, 30.0, 59.94, 1},
+        {"x4 at 30 fps: every second", true, 4.0, 30.0, 60.0, 2},
+        {"x4 at 29.97 fps", true, 4.0, 29.97, 60.0, 2},
+        {"x4 at 30 fps on a 144 Hz screen", true, 4.0, 30.0, 144.0, 1},
+        {"x4 at 60 fps", true, 4.0, 60.0, 60.0, 4},
+        {"x4 at 30 fps on a 30 Hz screen", true, 4.0, 30.0, 30.0, 4},
+        {"halted", false, 4.0, 30.0, 60.0, 1},
+        {"no frame rate", true, 4.0, 0.0, 60.0, 1},
+        {"no screen rate", true, 4.0, 30.0, 0.0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PresentEvery(c.running, c.speed, c.fps, c.display), c.every) << c.what;
+    }
+}
+
 } // namespace
 } // namespace kv::engine

@@ -1,6 +1,8 @@
 // The player on a real recording whose pictures print their frame number.
 
+#include "frame_seek.h"
 #include "media_player.h"
+#include "picture_converter.h"
 #include "tiny_recording.h"
 #include "wait_for.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace kv::engine {
 namespace {
@@ -29,6 +32,9 @@ public:
         frames.push_back(frame);
         stamps.push_back(stamp ? stamp->frame : -1);
         size = picture.size();
+        if (keepImages) {
+            images.push_back(picture);
+        }
     }
     void OnReady(int) override {
         std::lock_guard lock(mutex);
@@ -53,6 +59,8 @@ public:
     std::mutex mutex;
     std::vector<std::int64_t> frames;
     std::vector<int> stamps;
+    std::vector<QImage> images; // when kept
+    bool keepImages = false;
     QSize size;
     int ready = 0;
     int ends = 0;
@@ -218,6 +226,145 @@ TEST_F(MediaPlayerTest, ASpeedChangeInPlaceKeepsTheClockRunning) {
     EXPECT_FALSE(player.ChangeSpeedAt(35, 4.0));
     time.Advance(100);
     EXPECT_EQ(player.CurrentFrame(), 35);
+}
+
+// At x4 on a 60 Hz screen every second picture is shown (the others could not
+// have met a refresh), evenly spaced; paused on a frame whose picture was left
+// out, the player still shows that frame.
+TEST_F(MediaPlayerTest, FastPlayShowsEvenlySpacedPicturesAndPausesOnTheClocksFrame) {
+    RecordingSurface surface;
+    FakeTime time;
+    MediaPlayer player(0, &surface, &surface, time.now());
+    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(surface.WaitFor(0));
+    const std::size_t before = surface.With([&] { return surface.frames.size(); });
+    player.Play(4.0);
+    for (int step = 0; step < 20; ++step) {
+        time.Advance(9); // a little over one frame of x4 each time
+        RunEventsFor(5);
+    }
+    // The picture keeps within a frame of the clock (it shows the even frames).
+    ASSERT_TRUE(kv::WaitFor([&] {
+        return surface.With([&] { return surface.frames.back() >= player.CurrentFrame() - 1; });
+    }));
+    surface.With([&] {
+        for (std::size_t i = before; i < surface.frames.size(); ++i) {
+            EXPECT_EQ(surface.frames[i] % 2, 0) << surface.frames[i];
+            EXPECT_EQ(surface.stamps[i], surface.frames[i]);
+        }
+        return 0;
+    });
+    EXPECT_GT(player.framesPaced(), 0);
+    // Pause on an odd frame: its picture comes after all.
+    time.Advance(player.CurrentFrame() % 2 == 0 ? 9 : 0);
+    player.Pause();
+    const std::int64_t stopped = player.CurrentFrame();
+    ASSERT_EQ(stopped % 2, 1);
+    ASSERT_TRUE(surface.WaitFor(stopped));
+    EXPECT_EQ(surface.With([&] { return surface.stamps.back(); }), stopped);
+    // At x2 (60 pictures a second) every frame is shown again.
+    const std::size_t atTwo = surface.With([&] { return surface.frames.size(); });
+    player.Play(2.0);
+    for (int step = 0; step < 10; ++step) {
+        time.Advance(17);
+        ASSERT_TRUE(surface.WaitFor(player.CurrentFrame())) << player.CurrentFrame();
+    }
+    surface.With([&] {
+        for (std::size_t i = atTwo + 1; i < surface.frames.size(); ++i) {
+            EXPECT_EQ(surface.frames[i], surface.frames[i - 1] + 1);
+        }
+        return 0;
+    });
+}
+
+// The picture of frame n at size, decoded from its key frame.
+QImage Reference(const QString& path, std::int64_t n, QSize size) {
+    RecordingSource source;
+    VideoDecoder decoder;
+    DecodedPicture picture;
+    if (!source.Open(path) || !decoder.Open(1) || !DecodeExactFrame(source, decoder, n, picture)) {
+        return {};
+    }
+    return PictureConverter().Convert(picture.frame.get(), size);
+}
+
+// Paused, the frames before the shown one come from the step cache: stepping
+// back through a GOP and over into the one before it shows each frame
+// exactly as a seek would, without decoding from a key frame; a still is
+// still saved at the recording's size, and playing on from a cached picture
+// goes on in order. (The pictures are checked against freshly decoded ones:
+// at half size the printed numbers are too small to read.)
+TEST_F(MediaPlayerTest, StepsBackAndForthFromPicturesDecodedAlready) {
+    const QSize half(80, 48);
+    RecordingSurface surface;
+    surface.keepImages = true;
+    FakeTime time;
+    MediaPlayer player(0, &surface, &surface, time.now());
+    player.SetPictureSize(half);
+    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(surface.WaitFor(0));
+    const auto shows = [&](std::int64_t n) {
+        return surface.With([&] { return surface.images.back() == Reference(path, n, half); });
+    };
+    player.SeekFrame(40); // GOP 30..59
+    ASSERT_TRUE(surface.WaitFor(40));
+    for (std::int64_t n = 39; n >= 30; --n) {
+        player.SeekFrame(n);
+        ASSERT_TRUE(surface.WaitFor(n));
+        EXPECT_TRUE(shows(n)) << n;
+    }
+    EXPECT_EQ(player.stepsFromDecoded(), 10) << "the frames passed on the way to 40 were kept";
+    // Near the key frame the GOP before is filled in the background.
+    ASSERT_TRUE(kv::WaitFor([&] { return player.stepCached(29) && player.stepCached(20); }));
+    for (std::int64_t n = 29; n >= 20; --n) {
+        player.SeekFrame(n);
+        ASSERT_TRUE(surface.WaitFor(n));
+        EXPECT_TRUE(shows(n)) << n;
+        EXPECT_EQ(surface.With([&] { return surface.size; }), half);
+    }
+    EXPECT_EQ(player.stepsFromDecoded(), 20);
+    const QImage still = player.CurrentImage();
+    EXPECT_EQ(still.size(), QSize(160, 96));
+    const QImage gray = still.convertToFormat(QImage::Format_Grayscale8);
+    const auto stamp = cm::ReadFrameStamp(gray.constBits(), static_cast<int>(gray.bytesPerLine()),
+                                          gray.width(), gray.height());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->frame, 20);
+    // Forward from a cached picture: each next frame, then playing on in order.
+    for (std::int64_t n = 21; n <= 24; ++n) {
+        player.SeekFrame(n);
+        ASSERT_TRUE(surface.WaitFor(n));
+        EXPECT_TRUE(shows(n)) << n;
+    }
+    const std::size_t before = surface.With([&] { return surface.frames.size(); });
+    player.Play(1.0);
+    for (int step = 0; step < 11; ++step) {
+        time.Advance(34);
+        ASSERT_TRUE(surface.WaitFor(player.CurrentFrame())) << player.CurrentFrame();
+    }
+    const auto [frames, images] = surface.With([&] {
+        return std::pair{
+            std::vector<std::int64_t>(surface.frames.begin() + before, surface.frames.end()),
+            std::vector<QImage>(surface.images.begin() + before, surface.images.end())};
+    });
+    ASSERT_FALSE(frames.empty());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_GT(frames[i], i == 0 ? 24 : frames[i - 1]);
+        EXPECT_EQ(images[i], Reference(path, frames[i], half)) << frames[i];
+    }
+    // The cache is bounded and forgotten on a new picture size.
+    EXPECT_LE(player.stepCacheBytes(), MediaPlayer::kStepCacheBytes);
+    EXPECT_GT(player.stepCacheBytes(), 0u);
+    player.Pause();
+    const QSize other(120, 72);
+    player.SetPictureSize(other);
+    player.Repaint();
+    const std::int64_t at = player.CurrentFrame();
+    ASSERT_TRUE(kv::WaitFor([&] { return surface.With([&] { return surface.size == other; }); }));
+    player.SeekFrame(at - 1);
+    ASSERT_TRUE(surface.WaitFor(at - 1));
+    EXPECT_TRUE(
+        surface.With([&] { return surface.images.back() == Reference(path, at - 1, other); }));
 }
 
 TEST_F(MediaPlayerTest, ReopensAgainAndAgain) {

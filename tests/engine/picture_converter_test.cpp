@@ -335,5 +335,35 @@ TEST_F(PictureConverterTest, OtherFormatsGoThroughSwscale) {
     EXPECT_TRUE(converter.Convert(nullptr).isNull());
 }
 
+// A scaled copy (what the step cache keeps) converts to exactly the picture
+// the frame itself gives at that size, keeping its matrix and range; formats
+// without a libyuv path give none.
+TEST_F(PictureConverterTest, ScaledCopiesConvertToTheSamePicture) {
+    ASSERT_NE(decoded, nullptr);
+    const Form forms[] = {
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
+        {AV_PIX_FMT_YUVJ420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG},
+        {AV_PIX_FMT_YUV422P, AVCOL_SPC_BT709, AVCOL_RANGE_UNSPECIFIED},
+        {AV_PIX_FMT_YUV444P, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG},
+        {AV_PIX_FMT_NV12, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG},
+        {AV_PIX_FMT_NV21, AVCOL_SPC_BT709, AVCOL_RANGE_UNSPECIFIED},
+    };
+    PictureConverter converter;
+    for (const Form& form : forms) {
+        const FramePtr frame = InForm(decoded, form);
+        for (const QSize size : {QSize(80, 48), QSize(120, 72), QSize(160, 96)}) {
+            const FramePtr copy = converter.ScaledCopy(frame.get(), size);
+            ASSERT_NE(copy, nullptr) << Name(form);
+            EXPECT_EQ(QSize(copy->width, copy->height), size) << Name(form);
+            EXPECT_EQ(converter.Convert(copy.get()), converter.Convert(frame.get(), size))
+                << Name(form) << " at " << size.width() << "x" << size.height();
+        }
+    }
+    const FramePtr deep = Reformat(decoded, AV_PIX_FMT_YUV420P10LE);
+    EXPECT_EQ(converter.ScaledCopy(deep.get(), QSize(80, 48)), nullptr);
+    EXPECT_EQ(converter.ScaledCopy(nullptr, QSize(80, 48)), nullptr);
+}
+
 } // namespace
 } // namespace kv::engine
