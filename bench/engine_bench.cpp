@@ -298,6 +298,61 @@ void PrintSteps(const char* label, const StepFigures& f) {
     std::printf("step cache after the walk %s: %.1f MB\n", label, f.cacheMb);
 }
 
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Both cameras on 960x540 panels through x1, x2 and x4 (three seconds each),
+// then paused and stepped 40 frames back and 40 forward; run in a process of
+// its own ("memory" as the second argument) so that the peak is this walk's.
+void MemoryWalk(const QString& front, const QString& rear) {
+    const long before = ResidentKb();
+    CountingSurface s0, s1;
+    MediaPlayer p0(0, &s0, &s0), p1(1, &s1, &s1);
+    for (MediaPlayer* p : {&p0, &p1}) {
+        p->SetPictureSize(QSize(960, 540));
+    }
+    p0.Open(front);
+    p1.Open(rear);
+    WaitForPicture(s0, 0);
+    WaitForPicture(s1, 0);
+    const long opened = ResidentKb();
+    for (const double speed : {1.0, 2.0, 4.0}) {
+        p0.Play(speed);
+        p1.Play(speed);
+        QThread::sleep(3);
+        p0.Pause();
+        p1.Pause();
+        QThread::msleep(300);
+    }
+    const std::int64_t at = p0.CurrentFrame();
+    p1.SeekFrame(at);
+    WaitForPicture(s1, at);
+    for (int delta : {-1, 1}) {
+        for (int i = 1; i <= 40; ++i) {
+            const std::int64_t frame = at + delta * (delta < 0 ? i : i - 40);
+            p0.SeekFrame(frame);
+            p1.SeekFrame(frame);
+            WaitForPicture(s0, frame);
+            WaitForPicture(s1, frame);
+            QThread::msleep(33);
+        }
+    }
+    std::printf("memory 1080p+720p (x1, x2, x4, 40 steps back and 40 forward, both cameras, "
+                "960x540 panels): peak resident %.1f MB; %.1f MB before opening, %.1f MB with "
+                "both open; step caches %.1f + %.1f MB\n",
+                PeakRssKb() / 1024.0, before / 1024.0, opened / 1024.0,
+                static_cast<double>(p0.stepCacheBytes()) / (1 << 20),
+                static_cast<double>(p1.stepCacheBytes()) / (1 << 20));
+}
+
 struct PlayFigures {
     double cpuPerVideoSecond = 0;
     double picturesPerSecond[2] = {0, 0};
@@ -370,6 +425,10 @@ int main(int argc, char** argv) {
     // pictures shown); a third argument picks one rate code.
     const bool playOnly = argc > 2 && std::string(argv[2]) == "play";
     const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";
+    if (argc > 2 && std::string(argv[2]) == "memory") {
+        MemoryWalk(front, rear);
+        return 0;
+    }
     const int onlyCode = argc > 3 ? std::atoi(argv[3]) : 0;
     std::vector<double> ours, theirs, theirsScaled, bare, swscaled, seek, raw, open;
     for (int i = 0; i < (playOnly || stepOnly ? 0 : runs); ++i) {

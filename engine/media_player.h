@@ -95,7 +95,7 @@ public:
     std::int64_t stepsFromDecoded() const { return stepsFromDecoded_.load(); }
 
     // The step cache's bound, per camera.
-    static constexpr std::size_t kStepCacheBytes = 32u << 20;
+    static constexpr std::size_t kStepCacheBytes = 24u << 20;
 
 private:
     struct Queued {
