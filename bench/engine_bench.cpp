@@ -169,14 +169,19 @@ class CountingSurface : public VideoSurface, public EngineListener {
 public:
     QRect ClientRect() const override { return QRect(0, 0, 960, 540); }
     void SetPictureRect(const QRect&) override {}
-    void Present(const QImage&, std::int64_t frame) override {
+    void Present(const QImage& picture, std::int64_t frame) override {
         ++presented;
+        // KV_GRAB=DIR keeps the 90th picture shown, to look at.
+        if (!grabAs.isEmpty() && presented == 90) {
+            picture.save(grabAs);
+        }
         last = frame;
         if (trace) {
             std::fprintf(stderr, "%s %lld\n", trace, static_cast<long long>(frame));
         }
     }
     const char* trace = nullptr;
+    QString grabAs;
     void OnReady(int) override { ready = true; }
     void OnEndOfPresentation(int) override {}
     std::atomic<int> presented{0};
@@ -241,6 +246,9 @@ bool WaitForPicture(CountingSurface& surface, std::int64_t frame) {
 StepFigures StepLatencies(const QString& path, int gapMs) {
     StepFigures f;
     CountingSurface surface;
+    if (const QString dir = qEnvironmentVariable("KV_GRAB"); !dir.isEmpty()) {
+        surface.grabAs = QStringLiteral("%1/step-%2ms.png").arg(dir).arg(gapMs);
+    }
     MediaPlayer player(0, &surface, &surface);
     player.SetPictureSize(QSize(960, 540));
     player.Open(path);
@@ -365,6 +373,14 @@ PlayFigures PlayBoth(const QString& front, const QString& rear, int code, double
     if (qEnvironmentVariableIsSet("KV_TRACE")) {
         s0.trace = "front";
         s1.trace = "rear";
+    }
+    if (const QString dir = qEnvironmentVariable("KV_GRAB"); !dir.isEmpty()) {
+        s0.grabAs = QStringLiteral("%1/x%2-%3-front.png")
+                        .arg(dir)
+                        .arg(code)
+                        .arg(QFileInfo(front).baseName());
+        s1.grabAs =
+            QStringLiteral("%1/x%2-%3-rear.png").arg(dir).arg(code).arg(QFileInfo(rear).baseName());
     }
     EngineContext c0, c1;
     const EngineOps& ops = FfmpegEngine();
