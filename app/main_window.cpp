@@ -17,6 +17,7 @@
 #include "skin_button.h"
 #include "skin_progress_bar.h"
 #include "skin_slider.h"
+#include "startup_trace.h"
 #include "tool_bar.h"
 #include "ui_texts.h"
 #include "update_check.h"
@@ -134,6 +135,7 @@ void CQuillonDlg::DeferredInitialise() {
         PlaceSatellites();
     }
     secondWindow_->raise();
+    StartupMark("window-deferred-done");
     if (QScreen* screen = this->screen()) {
         connect(screen, &QScreen::availableGeometryChanged, this, [this](const QRect& area) {
             if (maximised) {
@@ -826,6 +828,7 @@ void CQuillonDlg::OnEndOfStream(int camera) {
 }
 
 void CQuillonDlg::OnEnginesReady(int camera) {
+    StartupMark("engine-ready");
     Q_EMIT enginesReady(camera);
 }
 

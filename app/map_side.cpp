@@ -10,6 +10,7 @@
 #include "map_settings.h"
 #include "movie_dialog.h"
 #include "playback_controller.h"
+#include "startup_trace.h"
 #include "telemetry_reader.h"
 #include "update_dialog.h"
 #include "web_runtime.h"
@@ -204,11 +205,13 @@ void MapSide::OnDeferredStart() {
     if (!LivePane()) {
         return;
     }
+    StartupMark("map-deferred-start");
     if (!pane_->runtimePresent && !runtimeNoticeShown_) {
         runtimeNoticeShown_ = true;
         map::ShowRuntimeMissingNotice(runtimeCheck_, RuntimeNotice(), &messages_);
     }
     pane_->OnDeferredStart();
+    StartupMark("map-deferred-done");
 }
 
 } // namespace kv::app

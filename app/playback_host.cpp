@@ -22,6 +22,7 @@
 #include "skin_slider.h"
 #include "source_choice.h"
 #include "source_open_dlg.h"
+#include "startup_trace.h"
 #include "ui_texts.h"
 
 #include <QApplication>
@@ -107,7 +108,9 @@ PlaybackHost::PlaybackHost(CQuillonDlg& window, MessageSink& messages)
         return dialog.exec() == QDialog::Accepted;
     };
 
+    StartupMark("map-side-creating");
     map_ = std::make_unique<MapSide>(window, *controller_, messages);
+    StartupMark("map-side-created");
     window.mapSwitched = [this](bool on) { map_->OnMapSwitch(on); };
     QMetaObject::invokeMethod(
         this, [this] { map_->OnDeferredStart(); }, Qt::QueuedConnection);
@@ -325,12 +328,15 @@ void PlaybackHost::OpenSource(const QString& path, SourceKind kind) {
     c.CloseRecording();
     c.SetPlaylist({});
     browser::CFilerContainerDlg& files = Browser();
+    StartupMark("source-scan-start");
     files.OpenSource(browser::WithoutTrailingSeparator(path), kind);
+    StartupMark("source-scanned");
     if (kind == SourceKind::File) {
         // No tree: the one row was selected as the source opened.
         RefreshToolbar();
     } else {
         files.SelectDefaultFolder();
+        StartupMark("folder-listed");
     }
     files.update();
 }
@@ -737,7 +743,18 @@ void PlaybackHost::Start(int id, int periodMs) {
     if (!timer) {
         timer = std::make_unique<QTimer>();
         timer->setTimerType(Qt::PreciseTimer);
-        connect(timer.get(), &QTimer::timeout, this, [this, id] { controller_->OnTimer(id); });
+        connect(timer.get(), &QTimer::timeout, this, [this, id] {
+            if (id == playback::kOpenTimer) {
+                StartupMark("open-wait-end");
+            }
+            controller_->OnTimer(id);
+            if (id == playback::kOpenTimer) {
+                StartupMark("engines-opened");
+            }
+        });
+    }
+    if (id == playback::kOpenTimer) {
+        StartupMark("open-wait-start");
     }
     timer->start(periodMs);
 }

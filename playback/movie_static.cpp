@@ -296,10 +296,12 @@ void CMovieStatic::AskRepaint() {
 void CMovieStatic::PaintPicture(QPainter& painter) {
     QImage picture;
     QRect place;
+    std::int64_t frame = -1;
     {
         std::lock_guard lock(mutex_);
         picture = picture_;
         place = pictureRect_;
+        frame = pictureFrame_;
     }
     if (picture.isNull() || place.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
@@ -314,6 +316,7 @@ void CMovieStatic::PaintPicture(QPainter& painter) {
         // Between a new layout and the first picture made for it.
         painter.drawImage(place, picture);
     }
+    Q_EMIT picturePainted(frame);
 }
 
 void CMovieStatic::PaintBackground(QPainter& painter) {

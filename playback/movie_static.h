@@ -89,6 +89,10 @@ public:
     QPoint pressPoint() const { return pressPoint_; }
     QPoint releasePoint() const { return releasePoint_; }
 
+Q_SIGNALS:
+    // A paint drew a picture the engine presented (frame: its frame number).
+    void picturePainted(std::int64_t frame);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
