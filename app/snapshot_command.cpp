@@ -9,6 +9,7 @@
 #include "playback_controller.h"
 #include "settings_keys.h"
 #include "snapshot_names.h"
+#include "still_moment.h"
 
 #include <QFileInfo>
 
@@ -40,9 +41,9 @@ void FileCommands::ExportSnapshotCommand() {
         // The row that is selected and focused names the images (row 0 when none is).
         const RecordingList& shown = ports_.browser.shownEntries();
         const int row = std::max(ports_.browser.selectedRow(), 0);
-        const QString base = row < static_cast<int>(shown.size())
-                                 ? SnapshotBaseName(RowPathOf(shown[static_cast<std::size_t>(row)]))
-                                 : QString();
+        const RecordingEntry* entry =
+            row < static_cast<int>(shown.size()) ? &shown[static_cast<std::size_t>(row)] : nullptr;
+        const QString base = entry ? SnapshotBaseName(RowPathOf(*entry)) : QString();
         // Without a frame there is nothing to name: the folder itself would be
         // the target, which is never written.
         const std::optional<SnapshotPathPair> paths =
@@ -52,11 +53,23 @@ void FileCommands::ExportSnapshotCommand() {
         } else if (QFileInfo::exists(paths->front) && !ConfirmOverwrite()) {
             result = SnapshotResult::Skipped;
         } else {
+            // Each image carries the moment of its frame: the recorder's time
+            // and, with a fix, the place (the telemetry camera's records).
+            const std::int64_t frame = CurrentPosition();
+            StillMoment front;
+            StillMoment rear;
+            if (engine::EngineContext* telemetry = ports_.player.TelemetryEngine()) {
+                engine::EngineLock lock(telemetry->loadLock);
+                front =
+                    MomentOfFrame(telemetry->display, frame, entry ? entry->frontName : QString());
+                rear =
+                    MomentOfFrame(telemetry->display, frame, entry ? entry->rearName : QString());
+            }
             bool saved = false;
-            if (ports_.front.created && ports_.ops.SaveFrame(ports_.front, paths->front)) {
+            if (ports_.front.created && ports_.ops.SaveFrame(ports_.front, paths->front, front)) {
                 saved = true;
             }
-            if (ports_.rear.created && ports_.ops.SaveFrame(ports_.rear, paths->rear)) {
+            if (ports_.rear.created && ports_.ops.SaveFrame(ports_.rear, paths->rear, rear)) {
                 saved = true;
             }
             if (saved) {

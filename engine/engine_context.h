@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture_layout.h"
+#include "still_moment.h"
 #include "telemetry_reader.h"
 #include "video_surface.h"
 
@@ -106,7 +107,7 @@ struct EngineOps {
     int (*SetVolume)(EngineContext&, int volume);
     bool (*SetLayout)(EngineContext&, float factor, int anchorX, int anchorY, int offsetX,
                       int offsetY, bool repaint);
-    bool (*SaveFrame)(EngineContext&, const QString& path);
+    bool (*SaveFrame)(EngineContext&, const QString& path, const StillMoment& moment);
     int (*Repaint)(EngineContext&);
     int (*ToggleMirror)(EngineContext&);
 };

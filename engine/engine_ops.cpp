@@ -7,7 +7,9 @@
 #include "rate_rules.h"
 #include "repair.h"
 #include "saved_output.h"
+#include "still_exif.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -331,7 +333,7 @@ bool SetAspectMode(EngineContext& c, int mode) {
     return ApplyLayout(c, true);
 }
 
-bool SaveFrame(EngineContext& c, const QString& path) {
+bool SaveFrame(EngineContext& c, const QString& path, const StillMoment& moment) {
     EngineLock lock(c.mainLock);
     MediaPlayer* p = PlayerOf(c);
     const QImage image = p ? p->CurrentImage() : QImage();
@@ -343,9 +345,18 @@ bool SaveFrame(EngineContext& c, const QString& path) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    QImageWriter writer(&file, "jpg");
+    // The JPEG is made in memory and gets the moment's EXIF block after its
+    // start marker.
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QImageWriter writer(&jpeg, "jpg");
     writer.setQuality(90);
     if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray bytes = WithExif(jpeg.data(), ExifPayload(moment));
+    if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }

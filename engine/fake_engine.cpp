@@ -182,7 +182,7 @@ bool SetLayout(EngineContext& c, float factor, int ax, int ay, int ox, int oy, b
     return factor != 0.0f;
 }
 
-bool SaveFrame(EngineContext& c, const QString& path) {
+bool SaveFrame(EngineContext& c, const QString& path, const StillMoment&) {
     Log(c, QStringLiteral("SaveFrame ") + path);
     return IsOpen(c);
 }

@@ -17,6 +17,8 @@ packages=(
   libx264-dev ffmpeg
   # scaling and converting the decoded pictures for the screen
   libyuv-dev
+  # the EXIF block of the still images, and reading it back in the tests
+  libexif-dev libimage-exiftool-perl
   # tests and benchmarks (node runs the map page's script tests)
   googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs
   # running the viewer without a display, and Japanese text

@@ -210,12 +210,12 @@ TEST_F(EngineOpsTest, LayoutMirrorAndStills) {
     ASSERT_TRUE(surface.WaitForFrame(37));
     EXPECT_EQ(surface.lastSize, QSize(400, 241)); // pictures arrive at the placed size
     const QString still = dir->path() + "/still-000037.jpg";
-    ASSERT_TRUE(ops.SaveFrame(context, still));
+    ASSERT_TRUE(ops.SaveFrame(context, still, {}));
     QImage saved(still);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(160, 96));
     EXPECT_EQ(StampOf(saved), 37);
-    EXPECT_FALSE(ops.SaveFrame(context, dir->path())); // a folder is never written
+    EXPECT_FALSE(ops.SaveFrame(context, dir->path(), {})); // a folder is never written
 
     EXPECT_EQ(ops.ToggleMirror(context), 1);
     EXPECT_EQ(ops.ToggleMirror(context), 0);
@@ -360,7 +360,7 @@ TEST_F(EngineOpsTest, SeeksAtAndPastTheEndShowTheLastFrameOnBothCameras) {
             ASSERT_TRUE(camera.shown.WaitForFrame(last)) << "the seek was lost";
             // The picture is that frame's (read at the native size, where its stamp reads).
             const QString still = dir->path() + "/past-the-end.jpg";
-            ASSERT_TRUE(ops.SaveFrame(camera.engine, still));
+            ASSERT_TRUE(ops.SaveFrame(camera.engine, still, {}));
             EXPECT_EQ(StampOf(QImage(still)), last);
             EXPECT_EQ(ops.CurrentFrame(camera.engine), last);
         }

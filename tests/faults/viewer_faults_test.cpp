@@ -214,7 +214,7 @@ TEST_F(ViewerFaultsTest, AStillImageThatCannotBeWrittenLeavesNoFile) {
 
     // Written when nothing goes wrong: the size a full disk cuts in half.
     QTemporaryDir scratch;
-    ASSERT_TRUE(window->Ops().SaveFrame(window->Engine(0), scratch.path() + u'/' + name));
+    ASSERT_TRUE(window->Ops().SaveFrame(window->Engine(0), scratch.path() + u'/' + name, {}));
     const qint64 size = QFileInfo(scratch.path() + u'/' + name).size();
     ASSERT_GT(size, 1);
 
@@ -223,7 +223,7 @@ TEST_F(ViewerFaultsTest, AStillImageThatCannotBeWrittenLeavesNoFile) {
     {
         DiskFull limit(static_cast<rlim_t>(size / 2));
         ASSERT_TRUE(limit.active());
-        saved = window->Ops().SaveFrame(window->Engine(0), full.path() + u'/' + name);
+        saved = window->Ops().SaveFrame(window->Engine(0), full.path() + u'/' + name, {});
     }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(Snapshot(full.path()).isEmpty()) << Names(Snapshot(full.path()));
@@ -232,7 +232,7 @@ TEST_F(ViewerFaultsTest, AStillImageThatCannotBeWrittenLeavesNoFile) {
     if (readOnly.path().isEmpty()) {
         GTEST_SKIP() << readOnly.reason();
     }
-    EXPECT_FALSE(window->Ops().SaveFrame(window->Engine(0), readOnly.path() + u'/' + name));
+    EXPECT_FALSE(window->Ops().SaveFrame(window->Engine(0), readOnly.path() + u'/' + name, {}));
     EXPECT_TRUE(Snapshot(readOnly.path()).isEmpty()) << Names(Snapshot(readOnly.path()));
 }
 
