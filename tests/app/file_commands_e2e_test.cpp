@@ -25,6 +25,7 @@
 #include "wait_for.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -231,6 +232,28 @@ TEST_F(FileCommandsEndToEnd, StillImagesOfBothCamerasShowTheFrameShown) {
         EXPECT_EQ(stamp->frame, 40) << name.toStdString();
         // The name's camera letter is the camera in the picture.
         EXPECT_EQ(stamp->camera, name.contains("-F-") ? 'F' : 'R') << name.toStdString();
+    }
+    // Each carries its moment: the recording and frame, and the recorder's
+    // time a second or two after the recording's start (its name's time).
+    const RecordingEntry shown = host->List().front();
+    for (const QString& name : images) {
+        SCOPED_TRACE(name.toStdString());
+        const bool front = name.contains("-F-");
+        const QString recording = front ? shown.frontName : shown.rearName;
+        const std::optional<QString> read = RunOutsideTool(
+            "exiftool", {"-s3", "-ImageDescription", "-DateTimeOriginal", out + "/" + name});
+        ASSERT_TRUE(read);
+        const QStringList fields = read->split('\n');
+        ASSERT_EQ(fields.size(), 2) << read->toStdString();
+        EXPECT_EQ(fields[0], recording + ", frame 40");
+        // "A__S-YYMMDD-HHMMSS-..." starts at YYMMDD HHMMSS; frame 40 is 1.3 s in.
+        const QDateTime start =
+            QDateTime::fromString("20" + recording.mid(5, 13), QStringLiteral("yyyyMMdd-HHmmss"));
+        const QDateTime at =
+            QDateTime::fromString(fields[1], QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        ASSERT_TRUE(start.isValid() && at.isValid()) << read->toStdString();
+        EXPECT_GE(start.secsTo(at), 1);
+        EXPECT_LE(start.secsTo(at), 2);
     }
     EXPECT_EQ(ReadSetting(store, settings::kFolderPath, settings::kSnapshotFolder), out);
 }

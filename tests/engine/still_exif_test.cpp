@@ -2,6 +2,7 @@
 // card maker's recording and on moments made by hand.
 
 #include "engine_context.h"
+#include "outside_tool.h"
 #include "still_exif.h"
 #include "tiny_recording.h"
 #include "wait_for.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -30,11 +30,10 @@ namespace cm = cardmaker;
 
 // exiftool's numeric reading of each file (keyed by file name).
 std::map<QString, QJsonObject> ReadExif(const QStringList& files) {
-    QProcess tool;
-    tool.start(QStringLiteral("exiftool"), QStringList{"-j", "-n", "-G1"} + files);
-    EXPECT_TRUE(tool.waitForFinished(60000)) << "exiftool (libimage-exiftool-perl) did not run";
     std::map<QString, QJsonObject> out;
-    for (const QJsonValue& v : QJsonDocument::fromJson(tool.readAllStandardOutput()).array()) {
+    const std::optional<QString> json =
+        RunOutsideTool(QStringLiteral("exiftool"), QStringList{"-j", "-n", "-G1"} + files);
+    for (const QJsonValue& v : QJsonDocument::fromJson(json.value_or(QString()).toUtf8()).array()) {
         const QJsonObject o = v.toObject();
         out[o.value("System:FileName").toString()] = o;
     }
