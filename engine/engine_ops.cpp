@@ -133,6 +133,9 @@ int Open(EngineContext& c, const QString& path) {
         return c.openResult = kOpenFailed;
     }
     player->SetMirror(c.mirrored);
+    if (c.surface) {
+        player->SetDisplayRate(c.surface->RefreshRate());
+    }
     state->player = std::move(player);
     audio->SetSource(play);
     ApplyVolume(c);

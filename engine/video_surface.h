@@ -19,6 +19,9 @@ public:
     virtual void SetPictureRect(const QRect& rect) = 0;
     // The picture of frame, already at the picture rectangle's size.
     virtual void Present(const QImage& picture, std::int64_t frame) = 0;
+    // Pictures the screen shows a second (asked on the engine owner's thread
+    // when a recording opens): faster playback shows no more than that.
+    virtual double RefreshRate() const { return 60.0; }
 };
 
 // What an engine tells its owner. Called on engine threads: implementations

@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <QStyleHints>
 #include <QThread>
 
@@ -106,6 +107,12 @@ QImage CMovieStatic::Picture() const {
 std::int64_t CMovieStatic::PictureFrame() const {
     std::lock_guard lock(mutex_);
     return pictureFrame_;
+}
+
+double CMovieStatic::RefreshRate() const {
+    const QScreen* shown = screen();
+    const double rate = shown ? shown->refreshRate() : 0.0;
+    return rate >= 20.0 ? rate : 60.0; // some platforms report nothing useful
 }
 
 QRect CMovieStatic::ClientRect() const {

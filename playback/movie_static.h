@@ -68,6 +68,7 @@ public:
 
     // VideoSurface; every one of them may be called from any thread.
     QRect ClientRect() const override;
+    double RefreshRate() const override;
     void SetPictureRect(const QRect& rect) override;
     QRect PictureRect() const;
     void Present(const QImage& picture, std::int64_t frame) override;
