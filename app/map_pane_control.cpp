@@ -23,7 +23,11 @@ void MapPaneControl::SetLogo(bool show) {
 }
 
 void MapPaneControl::ChooseLogoPicture() {
-    const bool offline = world_.mapSwitchOn() && !ConnectionTest() && started && !positionInvalid;
+    // The no-connection picture tells about the network, also where the map
+    // itself could be drawn offline (the logo then only stands in for a
+    // recording without GPS data).
+    const bool offline =
+        world_.mapSwitchOn() && bridge_.TilesOnline() == 0 && started && !positionInvalid;
     logo_.SetPicture(offline);
 }
 

@@ -63,7 +63,8 @@ public:
     bool UpdateMapAvailability();
     void ParkingRule();
     void ChooseLogoPicture();
-    // The bridge's connection test (clears the page's ready mark when it fails).
+    // The bridge's connection test: whether the page can draw (with the
+    // bundled Leaflet also offline); clears the page's ready mark when not.
     bool ConnectionTest();
     // The window is up: the started mark and the logo's picture.
     void OnDeferredStart();

@@ -4,8 +4,10 @@
 
 namespace kv::map {
 
-HostWebViewObject::HostWebViewObject(IHostWebViewFuncs* funcs, QString provider, QObject* parent)
-    : QObject(parent), funcs_(funcs), provider_(std::move(provider)) {}
+HostWebViewObject::HostWebViewObject(IHostWebViewFuncs* funcs, QString provider, QString tileUrl,
+                                     QObject* parent)
+    : QObject(parent), funcs_(funcs), provider_(std::move(provider)), tileUrl_(std::move(tileUrl)) {
+}
 
 void HostWebViewObject::CallCallbackAsynchronously(const QVariant&) {
     QMetaObject::invokeMethod(
@@ -19,6 +21,10 @@ QString HostWebViewObject::TestMethod(const QString& stringParameter, int intege
 
 int HostWebViewObject::JS2C_ConnectTest() {
     return funcs_ ? funcs_->ConnectTest() : 0;
+}
+
+int HostWebViewObject::JS2C_TilesOnline() {
+    return funcs_ ? funcs_->TilesOnline() : 0;
 }
 
 QString HostWebViewObject::JS2C_GetMapURL() {

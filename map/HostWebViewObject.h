@@ -16,11 +16,16 @@ class HostWebViewObject : public QObject {
     Q_OBJECT
     // "google" or "leaflet": which map library the page draws with.
     Q_PROPERTY(QString mapProvider READ mapProvider CONSTANT)
+    // The background tiles' address template ({z}/{x}/{y}); empty: the
+    // provider's own.
+    Q_PROPERTY(QString tileUrl READ tileUrl CONSTANT)
 
 public:
-    HostWebViewObject(IHostWebViewFuncs* funcs, QString provider, QObject* parent = nullptr);
+    HostWebViewObject(IHostWebViewFuncs* funcs, QString provider, QString tileUrl = {},
+                      QObject* parent = nullptr);
 
     QString mapProvider() const { return provider_; }
+    QString tileUrl() const { return tileUrl_; }
     void Detach() { funcs_ = nullptr; }
     // Sends a flat JSON text to the page.
     void PostMessage(const QString& json) { Q_EMIT webMessage(json); }
@@ -30,6 +35,7 @@ public:
     Q_INVOKABLE QString TestMethod(const QString& stringParameter, int integerParameter);
 
     Q_INVOKABLE int JS2C_ConnectTest();
+    Q_INVOKABLE int JS2C_TilesOnline();
     Q_INVOKABLE QString JS2C_GetMapURL();
     Q_INVOKABLE QVariant JS2C_GetGPSData();
     Q_INVOKABLE QVariant JS2C_GetGridData(const QVariant& stringParameter);
@@ -47,6 +53,7 @@ Q_SIGNALS:
 private:
     IHostWebViewFuncs* funcs_;
     QString provider_;
+    QString tileUrl_;
 };
 
 } // namespace kv::map

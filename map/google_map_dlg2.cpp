@@ -1,6 +1,7 @@
 #include "google_map_dlg2.h"
 
 #include "HostWebViewObject.h"
+#include "map_profile.h"
 
 #include <QLoggingCategory>
 #include <QPaintEvent>
@@ -47,7 +48,7 @@ void CGoogleMapDlg2::StartWebView() {
     }
     started_ = true;
     view_ = new QWebEngineView(this);
-    page_ = new CMapWebPage(pageUrl_, view_);
+    page_ = new CMapWebPage(MapProfile(cacheFolder_), pageUrl_, view_);
     page_->SetOutsideOpener(openOutside_);
     interceptor_ = new CMapRequestInterceptor(allowList_, page_);
     page_->setUrlRequestInterceptor(interceptor_);
@@ -60,7 +61,7 @@ void CGoogleMapDlg2::StartWebView() {
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
 
     channel_ = new QWebChannel(this);
-    host_ = new HostWebViewObject(funcs_, ProviderName(provider_), this);
+    host_ = new HostWebViewObject(funcs_, ProviderName(provider_), tileUrl_, this);
     channel_->registerObject(QStringLiteral("sample"), host_);
     OfferChannelFor(pageUrl_);
     connect(page_, &QWebEnginePage::urlChanged, this, &CGoogleMapDlg2::OfferChannelFor);

@@ -42,6 +42,14 @@ public:
     // the first paint).
     void SetPageUrl(const QUrl& url) { pageUrl_ = url; }
     void SetAllowList(PageAllowList allowed) { allowList_ = std::move(allowed); }
+    // Where the tiles are cached (tests; before the first paint): by default
+    // the user's cache folder (map_profile.h).
+    void SetCacheFolder(const QString& folder) { cacheFolder_ = folder; }
+    // Another tile server ({z}/{x}/{y} template; tests, before the first
+    // paint, together with an allow-list and a page whose content policy
+    // admit it). Not a setting: the bundled page and its allow-list know
+    // only OpenStreetMap.
+    void SetTileSource(const QString& urlTemplate) { tileUrl_ = urlTemplate; }
     // What a link the user clicks is handed to; by default the desktop's browser.
     void SetOutsideOpener(OutsideOpener opener) { openOutside_ = std::move(opener); }
 
@@ -76,6 +84,8 @@ private:
     QUrl pageUrl_ = BundledPageUrl(MapProvider::Leaflet);
     PageAllowList allowList_ = PageAllowListFor(MapProvider::Leaflet);
     OutsideOpener openOutside_ = OpenInDesktopBrowser;
+    QString cacheFolder_;
+    QString tileUrl_;
     bool started_ = false;
     bool everLoaded_ = false;
     bool channelOffered_ = false;

@@ -79,11 +79,16 @@ int CGoogleMapDlgWrap::ConnectTest() {
     if (connection.enabled.load() == 0) {
         return 0;
     }
-    const int answer = connection.connected.load() != 0 ? 1 : 0;
+    const bool drawsOffline = settings_.provider == MapProvider::Leaflet;
+    const int answer = drawsOffline || connection.connected.load() != 0 ? 1 : 0;
     if (answer == 0) {
         pageReady = false;
     }
     return answer;
+}
+
+int CGoogleMapDlgWrap::TilesOnline() {
+    return connection.enabled.load() != 0 && connection.connected.load() != 0 ? 1 : 0;
 }
 
 QString CGoogleMapDlgWrap::GetMapUrl() {

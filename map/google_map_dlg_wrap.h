@@ -57,7 +57,12 @@ public:
     bool ShowMap(bool show);
 
     // -- The host object's calls.
+    // The page can draw: the map display is on, and either the map library
+    // is bundled (Leaflet draws the card's track offline too) or the checker
+    // reached the map service. 0 also clears pageReady.
     int ConnectTest() override;
+    // The map display is on and the checker reached the map service.
+    int TilesOnline() override;
     QString GetMapUrl() override;
     QVariant GetGpsData() override;
     QVariant GetGridData() override;

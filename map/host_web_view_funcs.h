@@ -10,8 +10,14 @@ class IHostWebViewFuncs {
 public:
     virtual ~IHostWebViewFuncs() = default;
 
-    // 1 when the map service can be reached and the map display is on, else 0.
+    // 1 when the page can draw the map (the map display is on, and the map
+    // library is bundled or its service can be reached), else 0.
     virtual int ConnectTest() = 0;
+    // 1 when the background map's tiles can be loaded from the network (the
+    // map display is on and the service answers), else 0: the page then draws
+    // on the tiles it has cached and says that the background needs a
+    // connection.
+    virtual int TilesOnline() = 0;
     // The script the page loads the map library from.
     virtual QString GetMapUrl() = 0;
     // The track of the folder's recordings ([0] when there is none).

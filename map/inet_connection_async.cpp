@@ -1,5 +1,7 @@
 #include "inet_connection_async.h"
 
+#include "map_profile.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -49,6 +51,8 @@ public:
         }
         QNetworkRequest request(target_);
         request.setRawHeader("Accept", "*/*");
+        // The tile server's usage policy asks every client to name itself.
+        request.setHeader(QNetworkRequest::UserAgentHeader, MapUserAgent());
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);

@@ -53,6 +53,12 @@ CMapWebPage::CMapWebPage(QUrl bundledPage, QObject* parent)
     connect(this, &QWebEnginePage::newWindowRequested, this, &CMapWebPage::OnNewWindow);
 }
 
+CMapWebPage::CMapWebPage(QWebEngineProfile* profile, QUrl bundledPage, QObject* parent)
+    : QWebEnginePage(profile, parent), bundledPage_(std::move(bundledPage)),
+      openOutside_(OpenInDesktopBrowser) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, &CMapWebPage::OnNewWindow);
+}
+
 bool CMapWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     const NavigationVerdict verdict = JudgeNavigation(url, KindOf(type), isMainFrame, bundledPage_);
     if (verdict == NavigationVerdict::Allow) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QWebEngineNewWindowRequest;
+class QWebEngineProfile;
 
 namespace kv::map {
 
@@ -38,6 +39,8 @@ class CMapWebPage : public QWebEnginePage {
 
 public:
     CMapWebPage(QUrl bundledPage, QObject* parent = nullptr);
+    // In profile (which must outlive the page): the map's own, with its tile cache.
+    CMapWebPage(QWebEngineProfile* profile, QUrl bundledPage, QObject* parent = nullptr);
 
     void SetOutsideOpener(OutsideOpener opener) { openOutside_ = std::move(opener); }
     const QUrl& bundledPage() const { return bundledPage_; }

@@ -2,6 +2,7 @@
 // and switched off.
 
 #include "inet_connection_async.h"
+#include "map_profile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,14 +15,19 @@
 namespace kv::map {
 namespace {
 
-// Answers every request with an empty 404: any answer means reachable.
+// Answers every request with an empty 404: any answer means reachable. Keeps
+// the user agent each request named.
 class TinyServer {
 public:
     TinyServer() {
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    for (const QByteArray& line : socket->readAll().split('\n')) {
+                        if (line.toLower().startsWith("user-agent:")) {
+                            agents.append(line.mid(11).trimmed());
+                        }
+                    }
                     socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
                                   "Connection: close\r\n\r\n");
                     socket->disconnectFromHost();
@@ -34,6 +40,8 @@ public:
     QUrl Url() const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()));
     }
+
+    QByteArrayList agents;
 
 private:
     QTcpServer server_;
@@ -76,6 +84,11 @@ TEST(ConnectionChecker, ReachableUnreachableAndSwitchedOff) {
         checker.Start();
         EXPECT_EQ(NextResult(checker), c.want);
         EXPECT_EQ(checker.connected.load(), c.want ? 1 : 0);
+    }
+    // The map service's usage policy: every request names the viewer.
+    ASSERT_FALSE(server.agents.isEmpty());
+    for (const QByteArray& agent : server.agents) {
+        EXPECT_EQ(agent, MapUserAgent().toUtf8());
     }
 }
 

@@ -224,34 +224,44 @@ class Wrapper : public ::testing::Test {
 protected:
     Wrapper() : wrap(MapSettings{}) { wrap.SetDialog(&dialog); }
 
-    void Connect(bool enabled, bool connected) {
-        wrap.connection.enabled = enabled ? 1 : 0;
-        wrap.connection.connected = connected ? 1 : 0;
-    }
-
     FakeDialog dialog;
     CGoogleMapDlgWrap wrap;
 };
 
-TEST_F(Wrapper, ConnectTestFollowsTheSwitchAndTheChecker) {
+// The page draws with the bundled Leaflet also offline (the card's track on
+// a plain background); Google Maps needs its service. The tiles' state is
+// the network's either way. (Offline with Leaflet the page used to get 0 and
+// drop the map; it now keeps drawing.)
+TEST(WrapperConnection, ConnectTestIsWhetherThePageCanDrawTilesOnlineTheNetwork) {
     struct Case {
         const char* name;
+        MapProvider provider;
         bool enabled;
         bool connected;
         int answer;
         bool readyAfter;
+        int tilesOnline;
     };
     const std::vector<Case> cases = {
-        {"switched off, network up: 0, ready kept", false, true, 0, true},
-        {"switched off, network down: 0, ready kept", false, false, 0, true},
-        {"on and connected", true, true, 1, true},
-        {"on, not connected: the page must report again", true, false, 0, false},
+        {"leaflet, switched off, network up", MapProvider::Leaflet, false, true, 0, true, 0},
+        {"leaflet, switched off, network down", MapProvider::Leaflet, false, false, 0, true, 0},
+        {"leaflet, on and connected", MapProvider::Leaflet, true, true, 1, true, 1},
+        {"leaflet, on, offline: drawn without tiles", MapProvider::Leaflet, true, false, 1, true,
+         0},
+        {"google, switched off", MapProvider::Google, false, true, 0, true, 0},
+        {"google, on and connected", MapProvider::Google, true, true, 1, true, 1},
+        {"google, on, offline: the page must report again", MapProvider::Google, true, false, 0,
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        CGoogleMapDlgWrap wrap(MapSettings{c.provider, QStringLiteral("KEY")});
+        HostWebViewObject host(&wrap, ProviderName(c.provider));
         wrap.pageReady = true;
-        Connect(c.enabled, c.connected);
-        EXPECT_EQ(wrap.ConnectTest(), c.answer);
+        wrap.connection.enabled = c.enabled ? 1 : 0;
+        wrap.connection.connected = c.connected ? 1 : 0;
+        EXPECT_EQ(host.JS2C_TilesOnline(), c.tilesOnline);
+        EXPECT_EQ(host.JS2C_ConnectTest(), c.answer);
         EXPECT_EQ(wrap.pageReady, c.readyAfter);
     }
 }
@@ -357,6 +367,7 @@ TEST(HostObject, HandsCallsToTheWrapperOrAnswersNothing) {
     CGoogleMapDlgWrap wrap(MapSettings{MapProvider::Google, QStringLiteral("KEY123")});
     HostWebViewObject host(&wrap, ProviderName(MapProvider::Google));
     EXPECT_EQ(host.mapProvider(), "google");
+    EXPECT_EQ(host.tileUrl(), QString());
     EXPECT_EQ(host.JS2C_GetMapURL(),
               "https://maps.googleapis.com/maps/api/js?key=KEY123&v=3&sensor=false&"
               "callback=loadLibs");
@@ -370,6 +381,7 @@ TEST(HostObject, HandsCallsToTheWrapperOrAnswersNothing) {
     EXPECT_EQ(host.JS2C_GetRelJpgNum(), QString());
     EXPECT_FALSE(host.JS2C_GetGPSData().isValid());
     EXPECT_EQ(host.JS2C_ConnectTest(), 0);
+    EXPECT_EQ(host.JS2C_TilesOnline(), 0);
 }
 
 TEST(MapSettings, ProviderFromTheKeyAndTheChoice) {

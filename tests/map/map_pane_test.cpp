@@ -98,8 +98,6 @@ TEST_F(MapPaneRules, WhatKeepsTheMapAway) {
         bool offlinePicture;
     };
     const std::vector<Case> cases = {
-        {"no connection", [](MapPaneRules& t) { t.SetConnection(true, false); }, Fix(35.6, 139.7),
-         true},
         {"map display switched off", [](MapPaneRules& t) { t.SetConnection(false, true); },
          Fix(35.6, 139.7), false},
         {"latitude over 360", [](MapPaneRules&) {}, Fix(400.0, 139.7), false},
@@ -131,6 +129,55 @@ TEST_F(MapPaneRules, WhatKeepsTheMapAway) {
         EXPECT_EQ(logo->offline(), c.offlinePicture);
         EXPECT_EQ(logo->bitmapId(), c.offlinePicture ? 366 : 365);
     }
+}
+
+// Without a connection the bundled map still draws the card's track (on a
+// plain background): the logo, with its no-connection picture, stands in
+// only when there is no GPS data to draw. (This used to show the logo
+// whenever the connection was missing.)
+TEST_F(MapPaneRules, OfflineTheMapDrawsTheTrackAndTheLogoOnlyStandsInWithoutGps) {
+    struct Case {
+        const char* name;
+        std::function<void(MapPaneRules&)> change;
+        GpsSample position;
+        bool mapOnScreen;
+    };
+    const std::vector<Case> cases = {
+        {"a valid fix", [](MapPaneRules&) {}, Fix(35.6, 139.7), true},
+        {"no GPS samples", [](MapPaneRules& t) { t.hasGps = false; }, Fix(35.6, 139.7), false},
+        {"no fix", [](MapPaneRules&) {}, Fix(35.6, 139.7, 0), false},
+        {"GPS display flag off", [](MapPaneRules& t) { t.pane->SetMapAllowed(false); },
+         Fix(35.6, 139.7), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapPaneRules& t = *this;
+        SetConnection(true, false);
+        pane->SetMapAllowed(true);
+        hasGps = true;
+        pane->ClearShown();
+        window.hide();
+        wrap.mapVisible = false;
+        logo->SetPicture(false);
+        c.change(t);
+        pane->FollowPosition(c.position, false);
+        EXPECT_EQ(MapOnScreen(), c.mapOnScreen);
+        EXPECT_EQ(pane->logoShown, !c.mapOnScreen);
+        EXPECT_EQ(logo->shownMark(), !c.mapOnScreen);
+        if (!c.mapOnScreen) {
+            EXPECT_TRUE(logo->offline());
+            EXPECT_EQ(logo->bitmapId(), 366);
+        }
+    }
+    // Offline with a fix; then the connection comes back: the map stays, the
+    // page is told (tiles online).
+    pane->SetMapAllowed(true);
+    pane->FollowPosition(Fix(35.6, 139.7), false);
+    ASSERT_TRUE(MapOnScreen());
+    SetConnection(true, true);
+    pane->UpdateMapPane();
+    EXPECT_TRUE(MapOnScreen());
+    EXPECT_EQ(wrap.TilesOnline(), 1);
 }
 
 TEST_F(MapPaneRules, AnInvalidPositionHidesTheMapUntilAValidOne) {
