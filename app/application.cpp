@@ -60,7 +60,7 @@ int CQuillonApp::Run(const QStringList& arguments) {
     CMsgBox messages(&window, window.Scale(), window.Fonts().pt10());
     PlaybackHost playback(window, messages);
     StartupMark("playback-host-created");
-    playback.OpenInitialSource(arguments);
+    playback.StartWithInitialSource(arguments);
     StartupMark("initial-source-opened");
     window.exec();
     return 0;

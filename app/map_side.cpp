@@ -179,6 +179,7 @@ void MapSide::LoadTrack(const RecordingList& recordings) {
     loader_ = std::thread([this, paths = std::move(paths)] {
         std::vector<GpsSample> track;
         LoadTrackPoints(paths, track);
+        StartupMark("group-track-loaded");
         std::lock_guard lock(trackLock_);
         track_ = std::move(track);
     });

@@ -112,8 +112,16 @@ PlaybackHost::PlaybackHost(CQuillonDlg& window, MessageSink& messages)
     map_ = std::make_unique<MapSide>(window, *controller_, messages);
     StartupMark("map-side-created");
     window.mapSwitched = [this](bool on) { map_->OnMapSwitch(on); };
+    // Queued to the window, after its own deferred start (StartWithInitialSource
+    // runs what is queued to this host at once).
     QMetaObject::invokeMethod(
-        this, [this] { map_->OnDeferredStart(); }, Qt::QueuedConnection);
+        &window,
+        [host = QPointer<PlaybackHost>(this)] {
+            if (host) {
+                host->map_->OnDeferredStart();
+            }
+        },
+        Qt::QueuedConnection);
 
     commandPorts_ = std::make_unique<WindowCommandPorts>(window, *this);
     SetCommandDialogs(
@@ -318,6 +326,12 @@ bool PlaybackHost::OpenInitialSource(const QStringList& arguments) {
     }
     const bool opened = Browser().OpenDefaultSource();
     RefreshToolbar();
+    return opened;
+}
+
+bool PlaybackHost::StartWithInitialSource(const QStringList& arguments) {
+    const bool opened = OpenInitialSource(arguments);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return opened;
 }
 

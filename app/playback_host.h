@@ -62,6 +62,11 @@ public:
     // (a folder with the recorder's layout opens as a card), else the
     // browser's default source. False when nothing was loaded.
     bool OpenInitialSource(const QStringList& arguments);
+    // The program's start: OpenInitialSource, and the first folder's listing
+    // (otherwise queued behind the window's deferred start) at once, so the
+    // first recording is chosen and the wait before its open runs while the
+    // window shows and finishes its start.
+    bool StartWithInitialSource(const QStringList& arguments);
     // Closes what plays and loads a source into the browser.
     void OpenSource(const QString& path, SourceKind kind);
     // The browse command: the source dialog, then the chosen source loaded.

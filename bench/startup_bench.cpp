@@ -6,9 +6,9 @@
 // recordings, cold (the first run after the kernel dropped its page cache,
 // when it lets this program: running as root) and warm (the median of RUNS
 // runs after one run that fills the cache). The viewer prints a monotonic time
-// stamp and closes. Then the breakdown of warm first-picture runs: the median
-// time of each start-up stage the viewer writes with KOLVISTA_STARTUP_TRACE
-// set. Run by hand (Release build):
+// stamp and closes. After each first-picture figure its breakdown: the
+// (median) time of each start-up stage the viewer writes with
+// KOLVISTA_STARTUP_TRACE set. Run by hand (Release build):
 //   build-release/bench/startup_bench [RUNS] [PATH-TO-kolvista]
 // Without a display it runs offscreen; under xvfb-run it uses the X server.
 // The cards are made once into $TMPDIR/kolvista-startup-bench-1 and kept.
@@ -233,7 +233,7 @@ void PrintFigure(const char* figure, const char* card, const char* state,
 }
 
 // Each stage's median time after the start, in the order they come.
-void PrintBreakdown(const char* card, const std::vector<Run>& runs) {
+void PrintBreakdown(const char* card, const char* state, const std::vector<Run>& runs) {
     std::map<std::string, std::vector<double>> stages;
     for (const Run& r : runs) {
         for (const auto& [stage, ms] : r.marks) {
@@ -245,9 +245,9 @@ void PrintBreakdown(const char* card, const std::vector<Run>& runs) {
         order.emplace_back(Median(values), stage);
     }
     std::sort(order.begin(), order.end());
-    std::printf("breakdown %s warm first-picture (median ms after the start; step from the "
+    std::printf("breakdown %s %s first-picture (median ms after the start; step from the "
                 "stage before):\n",
-                card);
+                card, state);
     double before = 0.0;
     for (const auto& [ms, stage] : order) {
         std::printf("    %-24s %8.1f  (+%.1f)\n", stage.c_str(), ms, ms - before);
@@ -287,8 +287,11 @@ int main(int argc, char** argv) {
         for (const QByteArray& what : {QByteArray("first-paint"), QByteArray("first-picture")}) {
             if (canDrop) {
                 DropCaches();
-                PrintFigure(what.constData(), card.name, "cold", {viewer.Once(card.path, what)},
-                            where);
+                const std::vector<Run> cold = {viewer.Once(card.path, what)};
+                PrintFigure(what.constData(), card.name, "cold", cold, where);
+                if (what == "first-picture") {
+                    PrintBreakdown(card.name, "cold", cold);
+                }
             }
             viewer.Once(card.path, what); // fills the cache
             std::vector<Run> warm;
@@ -297,7 +300,7 @@ int main(int argc, char** argv) {
             }
             PrintFigure(what.constData(), card.name, "warm", warm, where);
             if (what == "first-picture") {
-                PrintBreakdown(card.name, warm);
+                PrintBreakdown(card.name, "warm", warm);
             }
         }
     }

@@ -231,6 +231,31 @@ TEST_F(PlaybackIntegrationTest, ACardOnTheCommandLineOpensAtItsFirstGroup) {
     }
 }
 
+// The program's start chooses the first recording before anything queued
+// runs: the window's deferred start (and the map's) come during the wait
+// before the open, which is not longer for them; the rest is unchanged.
+TEST_F(PlaybackIntegrationTest, TheStartChoosesTheFirstRecordingBeforeTheDeferredStart) {
+    cardmaker::CardOptions options = cardmaker::TinyCardOptions();
+    options.count = 2;
+    const QString card = QDir(folder.path()).filePath(QStringLiteral("card"));
+    QString error;
+    ASSERT_TRUE(cardmaker::WriteCard(options, card, &error)) << error.toStdString();
+
+    ASSERT_TRUE(host->StartWithInitialSource({QStringLiteral("kolvista"), card}));
+    EXPECT_FALSE(window->deferredDone());
+    EXPECT_FALSE(host->Map()->Pane().started); // the map's deferred start is still queued
+    EXPECT_EQ(C().CurrentStage(), playback::Stage::kScheduled);
+    EXPECT_EQ(C().currentRecording, 0);
+    EXPECT_TRUE(host->running(playback::kOpenTimer));
+    EXPECT_EQ(window->RecordingListCtrl()->currentIndex(), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return C().Ready(); })) << "the first recording never opened";
+    EXPECT_TRUE(window->deferredDone());
+    EXPECT_TRUE(host->Map()->Pane().started);
+    EXPECT_EQ(C().currentRecording, 0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(PlaybackIntegrationTest, RemovingTheFolderWhilePlayingResetsTheViewer) {
     Folder(folder.path(), "drive", 1, 2, 4.0);
     const QString source = QDir(folder.path()).filePath("drive");

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kv::playback {
 namespace {
@@ -462,6 +463,62 @@ TEST(PanelSurfaceTest, ClientRectFollowsResizesAndFillBlackForgetsThePicture) {
     EXPECT_EQ(panel.PictureFrame(), -1);
     EXPECT_EQ(panel.grab().toImage().pixel(10, 10) & 0xFFFFFF, 0u);
 }
+
+// The start-up measurement and whoever waits for the first picture rely on
+// picturePainted: it is reported for a paint that drew a presented picture,
+// never for a black panel or a closed engine's forgotten picture.
+struct PaintReportCase {
+    const char* name;
+    bool withEngines;           // the panel knows the engine contexts
+    engine::PlayState ownState; // of the panel's own engine (with engines)
+    bool present;               // a picture was presented before the paint
+    bool fillBlack;             // FillBlack after the picture
+    std::int64_t expected;      // the frame reported; -1: nothing reported
+};
+
+std::ostream& operator<<(std::ostream& os, const PaintReportCase& c) {
+    return os << c.name;
+}
+
+class PanelPaintReportTest : public ::testing::TestWithParam<PaintReportCase> {};
+
+TEST_P(PanelPaintReportTest, ReportsOnlyPaintsThatDrewAPicture) {
+    const PaintReportCase& c = GetParam();
+    engine::EngineContext contexts[2];
+    contexts[0].created = true;
+    contexts[0].playState = c.ownState;
+    FakeOwner owner;
+    CMovieStatic panel(&owner, 0);
+    if (c.withEngines) {
+        panel.SetEngines(contexts, &engine::FakeEngine());
+    }
+    panel.resize(160, 90);
+    panel.SetPictureRect(QRect(0, 0, 160, 90));
+    std::vector<std::int64_t> reported;
+    QObject::connect(&panel, &CMovieStatic::picturePainted,
+                     [&reported](std::int64_t frame) { reported.push_back(frame); });
+    if (c.present) {
+        PresentFromThread(panel, Quarters(QSize(160, 90)), 7);
+    }
+    if (c.fillBlack) {
+        panel.FillBlack();
+    }
+    (void)panel.grab();
+    const std::vector<std::int64_t> expected =
+        c.expected < 0 ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{c.expected};
+    EXPECT_EQ(reported, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelPaintReportTest,
+    ::testing::Values(
+        PaintReportCase{"NoPictureYet", false, engine::kClosed, false, false, -1},
+        PaintReportCase{"PresentedWithoutEngines", false, engine::kClosed, true, false, 7},
+        PaintReportCase{"FilledBlackAfterwards", false, engine::kClosed, true, true, -1},
+        PaintReportCase{"OpenPausedEngine", true, engine::kPaused, true, false, 7},
+        PaintReportCase{"OpenEngineWithoutPicture", true, engine::kPaused, false, false, -1},
+        PaintReportCase{"ClosedEngineForgetsIt", true, engine::kClosed, true, false, -1}),
+    [](const ::testing::TestParamInfo<PaintReportCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kv::playback
