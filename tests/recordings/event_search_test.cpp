@@ -5,6 +5,7 @@
 #include "event_codes.h"
 #include "event_search.h"
 #include "recording_name.h"
+#include "telemetry_reader.h"
 
 #include <QTemporaryDir>
 
@@ -229,6 +230,21 @@ TEST_F(EventSearchCard, EveryScriptedEventIsFoundWithItsKindRecordPeakAndPlace) 
         const double at = e.record == 0 ? 0.0 : recordMs / frameMs + 1.0;
         EXPECT_LE(std::abs(static_cast<double>(e.frame) - at), 1.0) << "frame " << e.frame;
         EXPECT_LT(e.frame, cm::FrameCount(r->front));
+        // And exactly there the player's frame index (built from the maker's
+        // frame count and rate) first shows the event's record.
+        TelemetryReader reader;
+        reader.Init();
+        ASSERT_TRUE(reader.Open(e.frontPath));
+        reader.frameDurationMs =
+            static_cast<float>(static_cast<double>(r->front.scale) * 1000.0 / r->front.rate);
+        ASSERT_TRUE(reader.BuildFrameIndex(cm::FrameCount(r->front)));
+        const SensorSample* shown = SampleAtFrame(reader, e.frame);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->index, e.record);
+        if (e.frame > 0) {
+            EXPECT_NE(SampleAtFrame(reader, e.frame - 1)->index, e.record);
+        }
+        reader.Destroy();
         cm::LocalTime t = x.time;
         int ms = 0;
         if (x.timeFromName) {
