@@ -464,7 +464,11 @@ void MediaPlayer::DecodeLoop() {
         const std::int64_t clockFrame = clock_.CurrentFrame();
         const QSize size = CacheSize();
         lock.unlock();
-        const ThinningStep step = ThinBeforeSend(running, speed, clockFrame, next, keyInterval_,
+        // Decoding is behind when the pictures on screen are: with frame
+        // threading a picture comes out a frame per thread after its chunk
+        // goes in, and reaches the screen about a frame later.
+        const std::int64_t onScreen = next - kPlaybackDecoderThreads - 1;
+        const ThinningStep step = ThinBeforeSend(running, speed, clockFrame, onScreen, keyInterval_,
                                                  source_.KeyFrameAtOrAfter(clockFrame + 1));
         decoder.SetSkipLoopFilter(step.skipLoopFilter);
         if (step.jumpTo >= 0) {

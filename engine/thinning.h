@@ -12,9 +12,10 @@ struct ThinningStep {
     std::int64_t jumpTo = -1; // key frame to go on from, or -1 to go on in order
 };
 
-// Before sending chunk `next`: the clock is at clockFrame, running at speed;
-// keyInterval is the recording's longest distance between key frames and
-// nextKey the first key frame after the clock (-1 when there is none).
+// Before sending a chunk whose picture will reach the screen when the
+// picture of frame `next` would: the clock is at clockFrame, running at
+// speed; keyInterval is the recording's longest distance between key frames
+// and nextKey the first key frame after the clock (-1 when there is none).
 ThinningStep ThinBeforeSend(bool running, double speed, std::int64_t clockFrame, std::int64_t next,
                             std::int64_t keyInterval, std::int64_t nextKey);
 
