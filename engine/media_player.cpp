@@ -467,9 +467,9 @@ void MediaPlayer::DecodeLoop() {
         // Decoding is behind when the pictures on screen are: with frame
         // threading a picture comes out a frame per thread after its chunk
         // goes in, and reaches the screen about a frame later.
-        const std::int64_t onScreen = next - kPlaybackDecoderThreads - 1;
-        const ThinningStep step = ThinBeforeSend(running, speed, clockFrame, onScreen, keyInterval_,
-                                                 source_.KeyFrameAtOrAfter(clockFrame + 1));
+        const ThinningStep step =
+            ThinBeforeSend(running, speed, clockFrame, next, keyInterval_,
+                           source_.KeyFrameAtOrAfter(clockFrame + 1), kPlaybackDecoderThreads + 1);
         decoder.SetSkipLoopFilter(step.skipLoopFilter);
         if (step.jumpTo >= 0) {
             decoder.Flush();
@@ -607,6 +607,17 @@ void MediaPlayer::PresentLoop() {
             if (wait > 0) {
                 wake_.wait_for(lock, std::min<std::chrono::nanoseconds>(
                                          std::chrono::nanoseconds(wait), kPoll));
+                continue;
+            }
+            // Pictures decoded before the clock ran fast (queued while
+            // paused or at a lower speed) are spaced as the decoder spaces them.
+            const std::int64_t every =
+                PresentEvery(clock_.running(), clock_.speed(), framesPerSecond_, displayRate_);
+            if (every > 1 && head.picture.number % every != 0 &&
+                head.picture.number != frameCount_ - 1) {
+                queue_.pop_front();
+                ++paced_;
+                wake_.notify_all();
                 continue;
             }
             // Late: when the next picture is due as well, this one is skipped.

@@ -6,13 +6,13 @@
 namespace kv::engine {
 
 ThinningStep ThinBeforeSend(bool running, double speed, std::int64_t clockFrame, std::int64_t next,
-                            std::int64_t keyInterval, std::int64_t nextKey) {
+                            std::int64_t keyInterval, std::int64_t nextKey, std::int64_t pipeline) {
     ThinningStep step;
     if (!running || speed < 2.0) {
         return step; // every frame, at full quality
     }
     const std::int64_t lag = clockFrame - next;
-    step.skipLoopFilter = lag > 2;
+    step.skipLoopFilter = lag + pipeline > 2;
     if (lag >= keyInterval && nextKey > next) {
         step.jumpTo = nextKey;
     }

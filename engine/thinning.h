@@ -12,12 +12,16 @@ struct ThinningStep {
     std::int64_t jumpTo = -1; // key frame to go on from, or -1 to go on in order
 };
 
-// Before sending a chunk whose picture will reach the screen when the
-// picture of frame `next` would: the clock is at clockFrame, running at
-// speed; keyInterval is the recording's longest distance between key frames
-// and nextKey the first key frame after the clock (-1 when there is none).
+// Before sending chunk `next`: the clock is at clockFrame, running at speed;
+// keyInterval is the recording's longest distance between key frames and
+// nextKey the first key frame after the clock (-1 when there is none);
+// pipeline is how many frames a picture reaches the screen after its chunk
+// is sent. The loop filter is skipped while the picture on screen would
+// trail the clock by more than two frames; the decoder jumps when the chunk
+// itself is a whole key-frame interval behind.
 ThinningStep ThinBeforeSend(bool running, double speed, std::int64_t clockFrame, std::int64_t next,
-                            std::int64_t keyInterval, std::int64_t nextKey);
+                            std::int64_t keyInterval, std::int64_t nextKey,
+                            std::int64_t pipeline = 0);
 
 // Whether a decoded picture goes on to be converted and shown. Late pictures
 // are dropped, except the newest one decoded when nothing newer waits to be

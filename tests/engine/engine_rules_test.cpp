@@ -115,6 +115,7 @@ TEST(Thinning, WhatIsLeftOutWhenDecodingFallsBehind) {
         std::int64_t clock, next, nextKey;
         bool skipLoopFilter;
         std::int64_t jumpTo;
+        std::int64_t pipeline = 0;
     };
     // Key frames every 30 frames.
     const Case cases[] = {
@@ -125,10 +126,15 @@ TEST(Thinning, WhatIsLeftOutWhenDecodingFallsBehind) {
         {"x4 three frames behind: no loop filter", true, 4.0, 103, 100, 120, true, -1},
         {"x4 a key interval behind: jump", true, 4.0, 130, 100, 150, true, 150},
         {"x4 behind, no key frame ahead", true, 4.0, 130, 100, -1, true, -1},
+        // Three frames from chunk to screen: a chunk at the clock is a picture three behind.
+        {"x4 chunk at the clock, picture behind", true, 4.0, 100, 100, 120, true, -1, 3},
+        {"x4 chunk a frame ahead, picture two behind", true, 4.0, 100, 101, 120, false, -1, 3},
+        {"x4 only the picture a key interval behind: no jump", true, 4.0, 130, 103, 150, true, -1,
+         3},
     };
     for (const auto& c : cases) {
         const ThinningStep step =
-            ThinBeforeSend(c.running, c.speed, c.clock, c.next, 30, c.nextKey);
+            ThinBeforeSend(c.running, c.speed, c.clock, c.next, 30, c.nextKey, c.pipeline);
         EXPECT_EQ(step.skipLoopFilter, c.skipLoopFilter) << c.what;
         EXPECT_EQ(step.jumpTo, c.jumpTo) << c.what;
     }
