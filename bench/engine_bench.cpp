@@ -26,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -51,15 +52,20 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-long PeakRssKb() {
+// A figure of /proc/self/status in kB ("VmHWM:", "VmRSS:"), or -1.
+long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::strlen(field)));
         }
     }
     return -1;
+}
+
+long PeakRssKb() {
+    return StatusKb("VmHWM:");
 }
 
 // Seconds ffmpeg takes to decode the whole file with two threads (and to scale it to
@@ -307,14 +313,7 @@ void PrintSteps(const char* label, const StepFigures& f) {
 }
 
 long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
+    return StatusKb("VmRSS:");
 }
 
 // Both cameras on 960x540 panels through x1, x2 and x4 (three seconds each),

@@ -103,11 +103,19 @@ void MediaPlayer::RequestSeek(std::int64_t frame, bool startAfter, double speed)
 }
 
 void MediaPlayer::SeekLocked(std::int64_t target, bool startAfter, double speed) {
-    ++serial_;
+    MoveLocked(target);
     seekTarget_ = target;
-    repositionTo_ = -1;
     startAfterSeek_ = startAfter;
     startSpeed_ = speed;
+}
+
+// A new position: what was decoded for the old one is given up, the clock
+// halts at target.
+void MediaPlayer::MoveLocked(std::int64_t target) {
+    ++serial_;
+    seekTarget_ = -1;
+    repositionTo_ = -1;
+    startAfterSeek_ = false;
     endReported_ = false;
     decodeEnded_ = false;
     cutShort_ = false;
@@ -137,16 +145,8 @@ bool MediaPlayer::StepToDecoded(std::int64_t target) {
     if (!cached.frame) {
         return false;
     }
-    ++serial_;
-    seekTarget_ = -1;
+    MoveLocked(target);
     repositionTo_ = target + 1;
-    startAfterSeek_ = false;
-    endReported_ = false;
-    decodeEnded_ = false;
-    cutShort_ = false;
-    queue_.clear();
-    clock_.Halt();
-    clock_.SeekTo(target);
     queue_.push_back({serial_, std::move(cached), true, true});
     return true;
 }

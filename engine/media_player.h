@@ -110,6 +110,7 @@ private:
     void RequestSeek(std::int64_t frame, bool startAfter, double speed);
     // With the lock held:
     void SeekLocked(std::int64_t frame, bool startAfter, double speed);
+    void MoveLocked(std::int64_t frame);
     bool StepToDecoded(std::int64_t frame);
     QSize CacheSize() const;
     std::int64_t BackfillFrame() const;
