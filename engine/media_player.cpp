@@ -181,10 +181,9 @@ std::int64_t MediaPlayer::BackfillFrame() const {
         return -1;
     }
     const QSize size = CacheSize();
-    StepCache sized(cache_.budget());
-    sized.SetSize(size);
     const std::int64_t reach =
-        std::min<std::int64_t>(std::max<std::int64_t>(keyInterval_ / 2, 5), sized.Capacity() / 2);
+        std::min<std::int64_t>(std::max<std::int64_t>(keyInterval_ / 2, 5),
+                               StepCache::CapacityAt(cache_.budget(), size) / 2);
     const std::int64_t at = clock_.CurrentFrame();
     if (reach <= 0 || at <= 0) {
         return -1;
@@ -198,7 +197,8 @@ std::int64_t MediaPlayer::BackfillFrame() const {
     return missing;
 }
 
-void MediaPlayer::Backfill(std::int64_t missing, std::unique_lock<std::mutex>& lock) {
+void MediaPlayer::Backfill(std::int64_t missing, PictureConverter& scaler,
+                           std::unique_lock<std::mutex>& lock) {
     const std::uint64_t serial = serial_;
     const QSize size = CacheSize();
     cache_.SetSize(size);
@@ -206,7 +206,6 @@ void MediaPlayer::Backfill(std::int64_t missing, std::unique_lock<std::mutex>& l
     lock.unlock();
     // A decoder of its own, so that the playing decoder keeps its place.
     VideoDecoder decoder;
-    thread_local PictureConverter scaler;
     const auto keep = [&](DecodedPicture& picture) {
         FramePtr scaled = scaler.ScaledCopy(picture.frame.get(), size);
         std::lock_guard guard(mutex_);
@@ -405,7 +404,7 @@ void MediaPlayer::DecodeLoop() {
             return;
         }
         if (const std::int64_t missing = BackfillFrame(); missing >= 0) {
-            Backfill(missing, lock);
+            Backfill(missing, scaler, lock);
             continue;
         }
         if (seekTarget_ >= 0 || repositionTo_ >= 0) {

@@ -36,6 +36,8 @@
 // stepping back and forth shows the pictures without decoding again.
 namespace kv::engine {
 
+class PictureConverter;
+
 class MediaPlayer {
 public:
     // now: the time base of the clock (a fake in tests).
@@ -116,7 +118,8 @@ private:
     std::int64_t BackfillFrame() const;
     void CacheScaled(DecodedPicture picture, QSize size);
     // Decodes the pictures before missing into the cache (on the decode thread).
-    void Backfill(std::int64_t missing, std::unique_lock<std::mutex>& lock);
+    void Backfill(std::int64_t missing, PictureConverter& scaler,
+                  std::unique_lock<std::mutex>& lock);
     void Show(Queued& item);
     void Push(Queued item, std::unique_lock<std::mutex>& lock);
 

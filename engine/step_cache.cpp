@@ -71,14 +71,13 @@ std::int64_t StepCache::HighestMissing(std::int64_t from, std::int64_t to) const
     return -1;
 }
 
-std::int64_t StepCache::Capacity() const {
-    if (size_.isEmpty()) {
+std::int64_t StepCache::CapacityAt(std::size_t budgetBytes, QSize size) {
+    if (size.isEmpty()) {
         return 0;
     }
-    // Planar 4:2:0 at the size, as the decoder's own pictures are.
     const std::size_t each =
-        static_cast<std::size_t>(size_.width()) * static_cast<std::size_t>(size_.height()) * 3 / 2;
-    return each == 0 ? 0 : static_cast<std::int64_t>(budget_ / each);
+        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3 / 2;
+    return each == 0 ? 0 : static_cast<std::int64_t>(budgetBytes / each);
 }
 
 } // namespace kv::engine

@@ -34,8 +34,10 @@ public:
 
     // The highest frame of [from, to] not held, or -1 when all are.
     std::int64_t HighestMissing(std::int64_t from, std::int64_t to) const;
-    // How many pictures of size fit in the budget.
-    std::int64_t Capacity() const;
+    // How many pictures of size() fit in the budget.
+    std::int64_t Capacity() const { return CapacityAt(budget_, size_); }
+    // How many planar 4:2:0 pictures of size fit in budgetBytes.
+    static std::int64_t CapacityAt(std::size_t budgetBytes, QSize size);
 
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }

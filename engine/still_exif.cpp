@@ -1,5 +1,7 @@
 #include "still_exif.h"
 
+#include "track_export.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -88,15 +90,6 @@ QByteArray ClockText(const CalendarTime& t) {
         .toLatin1();
 }
 
-QByteArray OffsetText(int seconds) {
-    const int minutes = std::abs(seconds) / 60;
-    return QStringLiteral("%1%2:%3")
-        .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
-        .toLatin1();
-}
-
 } // namespace
 
 QByteArray ExifPayload(const StillMoment& moment) {
@@ -116,7 +109,7 @@ QByteArray ExifPayload(const StillMoment& moment) {
         const CalendarTime& t = *moment.time;
         AddText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, ClockText(t));
         AddText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL,
-                OffsetText(moment.utcOffsetSeconds));
+                UtcOffsetText(moment.utcOffsetSeconds).toLatin1());
         AddText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_SUB_SEC_TIME_ORIGINAL,
                 QByteArray::number(t.millisecond).rightJustified(3, '0'));
     }

@@ -3,15 +3,7 @@
 #include "telemetry_reader.h"
 #include "track_export.h"
 
-#include <cmath>
-
 namespace kv {
-
-namespace {
-
-constexpr double kFastestSpeedKmh = 400.0; // beyond it a speed field is no speed
-
-} // namespace
 
 StillMoment MomentOfFrame(const TelemetryReader& reader, std::int64_t frame,
                           const QString& recordingName, std::optional<int> utcOffsetSeconds) {
@@ -33,14 +25,11 @@ StillMoment MomentOfFrame(const TelemetryReader& reader, std::int64_t frame,
     if (const std::optional<CalendarTime> clock = moment.time ? moment.time : moment.fixTime) {
         moment.utcOffsetSeconds = utcOffsetSeconds.value_or(LocalUtcOffsetAt(*clock));
     }
-    moment.hasFix = gps->valid == 1 && gps->latitude != kNoCoordinate &&
-                    gps->longitude != kNoCoordinate && std::fabs(gps->latitude) <= 90.0 &&
-                    std::fabs(gps->longitude) <= 180.0;
+    moment.hasFix = HasFix(*gps);
     if (moment.hasFix) {
         moment.latitude = gps->latitude;
         moment.longitude = gps->longitude;
-        if (gps->speedKmh != kNoSpeed && gps->speedKmh >= 0.0 &&
-            gps->speedKmh <= kFastestSpeedKmh) {
+        if (HasSpeed(*gps)) {
             moment.speedKmh = gps->speedKmh;
         }
     }

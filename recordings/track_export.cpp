@@ -203,12 +203,10 @@ bool LoadRecordingTelemetry(const QString& path, RecordingTelemetry& out, QStrin
         TelemetryRow& row = out.rows.emplace_back();
         row.index = s.index;
         row.videoMs = s.frame;
-        row.fix = g.valid == 1 && g.latitude != kNoCoordinate && g.longitude != kNoCoordinate &&
-                  std::fabs(g.latitude) <= 90.0 && std::fabs(g.longitude) <= 180.0;
+        row.fix = HasFix(g);
         row.latitude = g.latitude;
         row.longitude = g.longitude;
-        row.hasSpeed =
-            g.speedKmh != kNoSpeed && g.speedKmh >= 0.0 && g.speedKmh <= kHighestSpeedKmh;
+        row.hasSpeed = HasSpeed(g);
         row.speedKmh = row.hasSpeed ? g.speedKmh : 0.0;
         row.accelX = s.accelX;
         row.accelY = s.accelY;
@@ -227,6 +225,15 @@ bool LoadRecordingTelemetry(const QString& path, RecordingTelemetry& out, QStrin
         }
     }
     return true;
+}
+
+bool HasFix(const GpsSample& g) {
+    return g.valid == 1 && g.latitude != kNoCoordinate && g.longitude != kNoCoordinate &&
+           std::fabs(g.latitude) <= 90.0 && std::fabs(g.longitude) <= 180.0;
+}
+
+bool HasSpeed(const GpsSample& g) {
+    return g.speedKmh != kNoSpeed && g.speedKmh >= 0.0 && g.speedKmh <= kHighestSpeedKmh;
 }
 
 std::vector<std::vector<std::size_t>> TrackSegments(const RecordingTelemetry& recording) {

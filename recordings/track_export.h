@@ -53,6 +53,12 @@ struct RecordingTelemetry {
 // cannot be read or holds no telemetry block.
 bool LoadRecordingTelemetry(const QString& path, RecordingTelemetry& out, QString* error = nullptr);
 
+// Whether a GPS record holds a fix with a position on the globe, and a speed
+// field that is a speed (0–400 km/h).
+struct GpsSample;
+bool HasFix(const GpsSample& gps);
+bool HasSpeed(const GpsSample& gps);
+
 // The text of the events of a record ("急加速+速度超過"); empty for none.
 struct SensorSample;
 QString EventsText(const SensorSample& sample);
