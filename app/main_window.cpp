@@ -6,6 +6,7 @@
 #include "full_screen_strip.h"
 #include "gsensor_dlg.h"
 #include "info_dlg.h"
+#include "key_commands.h"
 #include "logo_dialog.h"
 #include "movie_dialog.h"
 #include "movie_menu.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -34,6 +36,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace kv::app {
 
@@ -204,6 +207,10 @@ void CQuillonDlg::CreatePanes() {
 
     positionSlider_ = new CSkinSliderCtrl(kPositionSliderId, this);
     volumeSlider_ = new CSkinSliderCtrl(kVolumeSliderId, this);
+    positionTime_ = new QLabel(QStringLiteral("--:-- / --:--"), this);
+    positionTime_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    positionTime_->setAccessibleName(Text(UiText::PositionTimeName));
+    positionTime_->setToolTip(Text(UiText::PositionTimeName));
     volumeSlider_->SetRange(0, 65535);
     progressBar_ = new CSkinProgressBarCtrl(this);
     progressBar_->setWindowTitle(QStringLiteral("progress bar"));
@@ -219,7 +226,8 @@ void CQuillonDlg::CreatePanes() {
 void CQuillonDlg::CreateToolBar() {
     for (int i = 0; i < kToolButtonCount; ++i) {
         auto* button = new CSkinButton(kToolBarFirstCommand + i, this);
-        button->setToolTip(Text(playback::ToolBarButtons()[static_cast<std::size_t>(i)].tooltip));
+        button->setToolTip(
+            TipWithKey(Text(playback::ToolBarButtons()[static_cast<std::size_t>(i)].tooltip), i));
         connect(button, &CSkinButton::commandClicked, this, &CQuillonDlg::OnCommand);
         toolButtons_[static_cast<std::size_t>(i)] = button;
     }
@@ -311,8 +319,12 @@ void CQuillonDlg::LayOut() {
     BrowserPane()->setGeometry(layout_.browserPane);
     progressBar_->setGeometry(layout_.progressBar);
     volumeSlider_->setGeometry(layout_.volumeSlider);
-    for (QWidget* w : {static_cast<QWidget*>(positionSlider_), InfoPane(), GraphPane(),
-                       BrowserPane(), static_cast<QWidget*>(volumeSlider_)}) {
+    positionTime_->setFont(fonts_.pt10());
+    positionTime_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    positionTime_->setGeometry(layout_.positionTime);
+    for (QWidget* w :
+         {static_cast<QWidget*>(positionSlider_), InfoPane(), GraphPane(), BrowserPane(),
+          static_cast<QWidget*>(volumeSlider_), static_cast<QWidget*>(positionTime_)}) {
         w->show();
     }
     for (int i = 0; i < kToolButtonCount; ++i) {
@@ -944,49 +956,59 @@ void CQuillonDlg::ApplyTrackedRect() {
 
 void CQuillonDlg::keyPressEvent(QKeyEvent* event) {
     // The window is a dialog underneath: Escape and Enter must never end the
-    // viewer. The keys below do what the buttons do, and only when the button
-    // could be clicked.
-    const auto click = [this](int index) {
-        CSkinButton* button = toolButtons_[static_cast<std::size_t>(index)];
-        if (button && button->isEnabled()) {
-            OnCommand(kToolBarFirstCommand + index);
-        }
-    };
-    switch (event->key()) {
-    case Qt::Key_Space:
-        if (toolButtons_[playback::kPlayButton] &&
-            toolButtons_[playback::kPlayButton]->isEnabled()) {
-            click(playback::kPlayButton);
-        } else if (playKeyWhileHeld) {
-            playKeyWhileHeld(); // kept for the recording being opened
-        }
-        break;
-    case Qt::Key_Home:
-        click(playback::kStopToStartButton);
-        break;
-    case Qt::Key_PageUp:
-        click(playback::kPreviousButton);
-        break;
-    case Qt::Key_PageDown:
-        click(playback::kNextButton);
-        break;
-    case Qt::Key_Left:
-        Q_EMIT frameStepRequested(-1);
-        break;
-    case Qt::Key_Right:
-        Q_EMIT frameStepRequested(1);
-        break;
-    case Qt::Key_F11:
-        ToggleFullScreen();
-        break;
-    case Qt::Key_Escape:
-        LeaveFullScreen();
-        break;
-    default:
+    // viewer. A key that presses a tool button does so only when the button
+    // could be clicked; the others go to the playback host.
+    const std::optional<KeyCommand> command = FindKeyCommand(event->key(), event->modifiers());
+    if (!command) {
         event->ignore();
         return;
     }
     event->accept();
+    int button = -1;
+    for (const KeyBinding& binding : KeyBindings()) {
+        if (binding.command == *command) {
+            button = binding.toolButton;
+            break;
+        }
+    }
+    switch (*command) {
+    case KeyCommand::PlayPause:
+        if (toolButtons_[playback::kPlayButton]->isEnabled()) {
+            OnCommand(kToolBarFirstCommand + playback::kPlayButton);
+        } else if (playKeyWhileHeld) {
+            playKeyWhileHeld(); // kept for the recording being opened
+        }
+        return;
+    case KeyCommand::StepBack:
+        Q_EMIT frameStepRequested(-1);
+        return;
+    case KeyCommand::StepForward:
+        Q_EMIT frameStepRequested(1);
+        return;
+    case KeyCommand::FullScreen:
+        ToggleFullScreen();
+        return;
+    case KeyCommand::LeaveFullScreen:
+        LeaveFullScreen();
+        return;
+    case KeyCommand::Slower:
+    case KeyCommand::Faster:
+    case KeyCommand::NormalSpeed:
+    case KeyCommand::PreviousEvent:
+    case KeyCommand::NextEvent:
+    case KeyCommand::Back10Seconds:
+    case KeyCommand::Forward10Seconds:
+    case KeyCommand::EventList:
+    case KeyCommand::KeySheet:
+        Q_EMIT keyCommandIssued(static_cast<int>(*command));
+        return;
+    default:
+        break;
+    }
+    CSkinButton* pressed = button >= 0 ? toolButtons_[static_cast<std::size_t>(button)] : nullptr;
+    if (pressed && pressed->isEnabled() && pressed->isVisible()) {
+        OnCommand(kToolBarFirstCommand + button);
+    }
 }
 
 } // namespace kv::app

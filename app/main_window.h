@@ -136,6 +136,8 @@ public:
     // Repaints the full-screen strip (the information panel's values changed).
     void UpdateStrip();
     CSkinSliderCtrl* PositionSlider() const { return positionSlider_; }
+    // The elapsed / total time of the recording shown ("mm:ss / mm:ss").
+    QLabel* PositionTime() const { return positionTime_; }
     CSkinSliderCtrl* VolumeSlider() const { return volumeSlider_; }
     CSkinProgressBarCtrl* ProgressBar() const { return progressBar_; }
     CSkinButton* ToolButton(int index) const {
@@ -198,6 +200,9 @@ Q_SIGNALS:
     void commandIssued(int commandId);
     // Left and Right: one frame back or forward (the controller steps while paused).
     void frameStepRequested(int delta);
+    // A key whose command the playback host carries out (speeds, jumps,
+    // events, the event list and the key sheet); key_commands.h.
+    void keyCommandIssued(int command);
     void fullScreenChanged(bool on);
     // The cameras changed places (the controller reopens when nothing is open).
     void viewsSwitched();
@@ -252,6 +257,7 @@ private:
     QPointer<settings::CUpdateDialog> updateNotice_;
     FullScreenStrip* strip_ = nullptr;
     CSkinSliderCtrl* positionSlider_ = nullptr;
+    QLabel* positionTime_ = nullptr;
     CSkinSliderCtrl* volumeSlider_ = nullptr;
     CSkinProgressBarCtrl* progressBar_ = nullptr;
     QTimer moveEndTimer_; // a quarter of the double-click time after a move

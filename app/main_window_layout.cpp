@@ -31,6 +31,8 @@ MainWindowLayout LayOutMainWindow(QSize window, const UiScale& s) {
     }
     const int stripCentre = toolTop + s(32) / 2;
     l.volumeSlider = QRect(window.width() - s(120), stripCentre - s(20) / 2, s(100), s(20));
+    const QRect& lastButton = l.toolButtons[kToolButtonCount - 1];
+    l.positionTime = QRect(lastButton.right() + 1 + s(16), stripCentre - s(20) / 2, s(140), s(20));
 
     l.closeButton = QRect(window.width() - s(56), 0, s(46), s(18));
     l.maximiseButton = QRect(window.width() - s(82), 0, s(26), s(18));

@@ -25,6 +25,8 @@ struct MainWindowLayout {
     QRect progressBar;    // over the bottom of the main video panel, 22 high
     std::array<QRect, kToolButtonCount> toolButtons;
     QRect volumeSlider;
+    // The elapsed / total time, on the tool bar's strip after its last button.
+    QRect positionTime;
     QRect closeButton; // caption buttons, top right
     QRect maximiseButton;
     QRect minimiseButton;

@@ -7,12 +7,14 @@
 #include "folder_tree_ctrl.h"
 #include "gsensor_dlg.h"
 #include "info_dlg.h"
+#include "key_commands.h"
 #include "main_window.h"
 #include "map_side.h"
 #include "message_box.h"
 #include "movie_dialog.h"
 #include "movie_static.h"
 #include "obd_dlg.h"
+#include "playback_rules.h"
 #include "recording_name.h"
 #include "setting_dlg.h"
 #include "settings_keys.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -56,6 +59,7 @@ PlaybackHost::PlaybackHost(CQuillonDlg& window, MessageSink& messages)
     connect(&window, &CQuillonDlg::commandIssued, this, &PlaybackHost::OnCommand);
     connect(&window, &CQuillonDlg::frameStepRequested, this,
             [this](int delta) { controller_->StepFrame(delta); });
+    connect(&window, &CQuillonDlg::keyCommandIssued, this, &PlaybackHost::OnKeyCommand);
     connect(&window, &CQuillonDlg::viewsSwitched, this,
             [this] { controller_->SetViews(window_.mainView(), window_.secondView()); });
     connect(&window, &CQuillonDlg::fullScreenChanged, this, [this](bool on) {
@@ -442,6 +446,12 @@ void PlaybackHost::OnCommand(int commandId) {
     case playback::kBrowseButton:
         BrowseCommand();
         break;
+    case playback::kEventListCommand - kToolBarFirstCommand:
+        OpenEventList();
+        break;
+    case playback::kKeySheetCommand - kToolBarFirstCommand:
+        ShowKeySheet();
+        break;
     case playback::kSettingsButton:
         if (!(window_.commandsRefused && window_.commandsRefused())) {
             window_.SettingDialog()->ShowCentredOn(&window_);
@@ -483,7 +493,8 @@ void PlaybackHost::SetPlayLook(bool pauseLook) {
     const QRect r = window_.Layout().toolButtons[playback::kPlayButton];
     play->SetSkin(pauseLook ? skin::kPause : skin::kPlay, QRect(QPoint(), r.size()),
                   window_.Scale().factor(), window_.devicePixelRatioF());
-    play->setToolTip(Text(pauseLook ? UiText::PauseTip : UiText::PlayTip));
+    play->setToolTip(
+        TipWithKey(Text(pauseLook ? UiText::PauseTip : UiText::PlayTip), playback::kPlayButton));
 }
 
 void PlaybackHost::RefreshToolbar() {
@@ -595,6 +606,7 @@ void PlaybackHost::LeaveFullScreen() {
 
 void PlaybackHost::ResetPosition() {
     window_.PositionSlider()->SetPosition(0);
+    window_.PositionTime()->setText(playback::PositionTimeText(0, 0, 0.0f));
     window_.Graph()->ShowFrame(window_.Graph()->frameTotal(), 0);
     window_.Info()->state().frameIndex = 0;
     window_.Info()->Draw();
@@ -602,6 +614,8 @@ void PlaybackHost::ResetPosition() {
 
 void PlaybackHost::ShowFrame(const playback::FrameView& view) {
     window_.PositionSlider()->SetPosition(view.frame);
+    window_.PositionTime()->setText(playback::PositionTimeText(
+        view.frame, view.frameTotal, window_.Info()->state().frameIntervalMs));
     window_.Graph()->ShowFrame(view.frameTotal, view.frame);
     views::InfoState& s = window_.Info()->state();
     s.frameIndex = view.frame;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "event_list_dlg.h"
 #include "file_command_ports.h"
 #include "folder_browser.h"
+#include "key_sheet_dlg.h"
 #include "map_pane.h"
 #include "playback_controller.h"
 #include "playback_timers.h"
@@ -10,6 +12,7 @@
 #include "ui_poster.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -153,6 +156,18 @@ public:
     // -- UiPoster
     void Post(std::function<void()> task) override;
 
+    // -- Keys beyond the tool bar, the event list and the key sheet.
+    void OnKeyCommand(int command);
+    // Opens (or raises) the event list and searches the group on show.
+    void OpenEventList();
+    void ShowKeySheet();
+    views::CEventListDlg* EventList() const { return eventList_; }
+    CKeySheetDlg* KeySheet() const { return keySheet_; }
+    // Opens the event's recording paused at its frame: in the list shown, or
+    // in the folder of the card that holds it. False, with a message, when
+    // the recording is not listed anywhere.
+    bool OpenFoundEvent(const FoundEvent& event);
+
     const playback::ToolbarState& toolbar() const { return toolbar_; }
     // The state the tool bar's rules gave last, applied to the buttons again.
     void ApplyToolbarAgain() { Apply(toolbar_); }
@@ -181,6 +196,8 @@ private:
     std::unique_ptr<WindowCommandPorts> commandPorts_;
     std::unique_ptr<FileCommands> commands_;
     std::unique_ptr<MapSide> map_;
+    QPointer<views::CEventListDlg> eventList_;
+    QPointer<CKeySheetDlg> keySheet_;
 };
 
 } // namespace kv::app

@@ -151,14 +151,36 @@ void PlaybackController::ChangeRate(bool faster) {
     if (code == RateCode()) {
         return;
     }
+    ApplySpeed(code);
+}
+
+// The new speed on both cameras, realigned at the telemetry camera's position.
+void PlaybackController::ApplySpeed(int code) {
     SetRateBoth(code);
-    if (telemetry) {
+    if (EngineContext* telemetry = TelemetryEngine()) {
         const std::int64_t position = ports_.ops.CurrentFrame(*telemetry);
         BothAt(position,
                [&](EngineContext& e, std::int64_t f) { return ports_.ops.SeekPlaying(e, f); });
     }
     ports_.view.RefreshToolbar();
     RefreshSpeedLabel();
+}
+
+void PlaybackController::StepSpeed(bool faster) {
+    if (!Ready() || PlayState() != kPlaying || EndGuard()) {
+        return;
+    }
+    const int code = NextSpeedCode(RateCode(), faster);
+    if (code != RateCode()) {
+        ApplySpeed(code);
+    }
+}
+
+void PlaybackController::NormalSpeed() {
+    if (!Ready() || PlayState() != kPlaying || EndGuard() || RateCode() == 1) {
+        return;
+    }
+    ApplySpeed(1);
 }
 
 void PlaybackController::Previous() {

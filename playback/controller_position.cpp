@@ -5,6 +5,7 @@
 #include "playback_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv::playback {
 
@@ -175,6 +176,40 @@ void PlaybackController::StepFrame(int delta) {
     ShowPosition(static_cast<int>(frame));
     ports_.view.RefreshToolbar();
     ports_.map.MoveMarker();
+}
+
+void PlaybackController::JumpSeconds(int seconds) {
+    EngineContext* telemetry = TelemetryEngine();
+    if (!Ready() || OpenBusy() || EndGuard() || !telemetry || sliderMax_ <= 0) {
+        return;
+    }
+    const float duration = ports_.ops.FrameDuration(*telemetry);
+    const double frameMs = duration > 0.0f ? duration : 1000.0 / 29.97;
+    const std::int64_t from =
+        displayedFrame >= 0 ? displayedFrame : ports_.ops.CurrentFrame(*telemetry);
+    const std::int64_t target =
+        from + static_cast<std::int64_t>(std::llround(seconds * 1000.0 / frameMs));
+    SeekTo(static_cast<int>(std::clamp<std::int64_t>(target, 0, sliderMax_ - 1)));
+    if (PlayState() == kStopped) {
+        // Paused, so that Play continues from there.
+        Both([&](EngineContext& e) { return ports_.ops.Pause(e); });
+        ports_.view.RefreshToolbar();
+    }
+}
+
+bool PlaybackController::PauseAt(int frame) {
+    if (!Ready() || OpenBusy() || EndGuard() || !TelemetryEngine()) {
+        return false;
+    }
+    if (PlayState() == kPlaying) {
+        TogglePlay(); // pauses, back at the recording's own speed
+    }
+    SeekTo(frame);
+    if (PlayState() == kStopped) {
+        Both([&](EngineContext& e) { return ports_.ops.Pause(e); });
+        ports_.view.RefreshToolbar();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

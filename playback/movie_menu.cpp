@@ -104,6 +104,9 @@ std::vector<VideoMenuItem> VideoMenuItems(const VideoMenuInputs& in) {
         items.push_back(Item(kViewSwitchId, UiText::MenuViewSwitch));
         items.push_back(Separator());
         items.push_back(Item(kBrowseId, UiText::MenuBrowse));
+        items.push_back(Separator());
+        items.push_back(Item(kEventListCommand, UiText::MenuEventList));
+        items.push_back(Item(kKeySheetCommand, UiText::MenuKeySheet));
     }
     for (VideoMenuItem& item : items) {
         if (item.id == kMirrorId) {

@@ -100,6 +100,16 @@ public:
     void StopToStart();
     void Faster();
     void Slower();
+    // The speed keys: the next of the five speeds while playing (no lockout),
+    // and back to x1. Nothing while not playing or near the end.
+    void StepSpeed(bool faster);
+    void NormalSpeed();
+    // Moves the position by seconds of the recording (negative: back), held
+    // within the recording; playing goes on, stopped becomes paused.
+    void JumpSeconds(int seconds);
+    // The recording on show paused at frame (the event list's choice within
+    // the recording already open); false when no command reaches it now.
+    bool PauseAt(int frame);
     void Previous();
     void Next();
     void SetVolume(int volume);
@@ -194,6 +204,7 @@ private:
     void SetRateBoth(int code);
     void SetDefaultRate();
     void ChangeRate(bool faster);
+    void ApplySpeed(int code);
     void CloseEngines();
     bool BothOpened();
     bool Opened(int camera);

@@ -4,6 +4,8 @@
 #include "ui_texts.h"
 #include "vehicle_record.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kv::playback {
@@ -23,6 +25,36 @@ QString SpeedLabel(int rateCode) {
     default:
         return {};
     }
+}
+
+int NextSpeedCode(int rateCode, bool faster) {
+    static constexpr std::array<int, 5> kSpeeds = {-4, -2, 1, 2, 4};
+    const auto at = std::find(kSpeeds.begin(), kSpeeds.end(), rateCode);
+    const std::ptrdiff_t index = at == kSpeeds.end() ? 2 : at - kSpeeds.begin();
+    const std::ptrdiff_t next = std::clamp<std::ptrdiff_t>(index + (faster ? 1 : -1), 0, 4);
+    return kSpeeds[static_cast<std::size_t>(next)];
+}
+
+namespace {
+
+QString MinutesSeconds(std::int64_t ms) {
+    const std::int64_t seconds = std::max<std::int64_t>(0, ms) / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString PositionTimeText(std::int64_t frame, std::int64_t frameCount, float frameDurationMs) {
+    if (!(frameDurationMs > 0.0f) || frameCount <= 0) {
+        return QStringLiteral("--:-- / --:--");
+    }
+    const double ms = static_cast<double>(frameDurationMs);
+    const std::int64_t shown = std::clamp<std::int64_t>(frame, 0, frameCount);
+    // To the nearest millisecond first: 1800 frames of 33.333332 ms are a minute.
+    return MinutesSeconds(std::llround(static_cast<double>(shown) * ms)) + QStringLiteral(" / ") +
+           MinutesSeconds(std::llround(static_cast<double>(frameCount) * ms));
 }
 
 int DefaultRateCode(const RecordingEntry& entry) {

@@ -16,6 +16,17 @@ namespace kv::playback {
 // "再生速度x1.0" ... for the rate codes 1, 2, 4, -2, -4; empty otherwise.
 QString SpeedLabel(int rateCode);
 
+// The next of the five speeds x0.25, x0.5, x1, x2, x4 (rate codes -4, -2, 1,
+// 2, 4) the speed keys step to; the slowest and fastest hold. A code between
+// them (-1) steps as x1 would.
+int NextSpeedCode(int rateCode, bool faster);
+
+// Elapsed and total time of a recording for the position's label,
+// "mm:ss / mm:ss" (minutes go beyond 59 for long recordings), from the frame
+// shown, the frame count and the milliseconds per frame; "--:-- / --:--"
+// without a frame duration.
+QString PositionTimeText(std::int64_t frame, std::int64_t frameCount, float frameDurationMs);
+
 // -2 for a time-lapse recording (either file), else 1.
 int DefaultRateCode(const RecordingEntry& entry);
 

@@ -46,8 +46,12 @@ else
   done
 fi
 
+# Line tables only (-g1): the sanitizers' reports still name file and line,
+# and the build takes a third less time than with full debug information.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DKOLVISTA_WERROR=ON \
   -DKOLVISTA_SANITIZE=ON \
   -DKOLVISTA_FUZZ=ON \

@@ -113,7 +113,7 @@ TEST_F(PlaybackIntegrationTest, OpensPlaysSeeksAndCarriesOnThroughTheGroups) {
     // Play: the position follows the clock, the play button shows the pause look.
     window->Command(kToolBarFirstCommand + 2);
     ASSERT_TRUE(WaitFor([&] { return window->Engine(0).playState == engine::kPlaying; }));
-    EXPECT_EQ(window->ToolButton(2)->toolTip(), QStringLiteral("一時停止"));
+    EXPECT_EQ(window->ToolButton(2)->toolTip(), QStringLiteral("一時停止 (Space)"));
     ASSERT_TRUE(WaitFor([&] { return window->PositionSlider()->position() > 45; }))
         << "slider at " << window->PositionSlider()->position() << ", engine at "
         << window->Ops().CurrentFrame(window->Engine(0));

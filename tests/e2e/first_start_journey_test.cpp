@@ -84,7 +84,8 @@ TEST_F(FirstStart, TheCardOpensAtItsFirstGroupAndPlaysOnIntoTheNextGroup) {
     // Play.
     ASSERT_NO_FATAL_FAILURE(Click(playback::kPlayButton));
     ASSERT_TRUE(WaitFor([&] { return Playing(); }));
-    EXPECT_EQ(window->ToolButton(playback::kPlayButton)->toolTip(), QStringLiteral("一時停止"));
+    EXPECT_EQ(window->ToolButton(playback::kPlayButton)->toolTip(),
+              QStringLiteral("一時停止 (Space)"));
     ASSERT_TRUE(WaitFor([&] { return Frame(0) > 20 && Frame(1) > 20; }))
         << "the pictures do not move";
     Shot(QStringLiteral("playing"));

@@ -66,9 +66,20 @@ protected:
         case 5:
             return ClickButton(playback::kViewSwitchButton);
         case 6: {
-            const int key = std::uniform_int_distribution<int>(0, 2)(random);
-            const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right};
-            QTest::keyClick(window.get(), keys[key]);
+            struct Key {
+                Qt::Key key;
+                Qt::KeyboardModifiers modifiers;
+            };
+            static const Key keys[] = {
+                {Qt::Key_Space, Qt::NoModifier},        {Qt::Key_Left, Qt::NoModifier},
+                {Qt::Key_Right, Qt::NoModifier},        {Qt::Key_BracketLeft, Qt::NoModifier},
+                {Qt::Key_BracketRight, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
+                {Qt::Key_Comma, Qt::NoModifier},        {Qt::Key_Period, Qt::NoModifier},
+                {Qt::Key_Left, Qt::ShiftModifier},      {Qt::Key_Right, Qt::ShiftModifier},
+            };
+            const int key = std::uniform_int_distribution<int>(
+                0, static_cast<int>(std::size(keys)) - 1)(random);
+            QTest::keyClick(window.get(), keys[key].key, keys[key].modifiers);
             return QStringLiteral("key(%1)").arg(key);
         }
         case 7: {

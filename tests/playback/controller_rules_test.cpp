@@ -54,6 +54,49 @@ TEST(PlaybackRulesTest, SpeedLabelsAndMargins) {
     EXPECT_EQ(TickTolerance(999), 30);
 }
 
+TEST(PlaybackRulesTest, SpeedKeysStepThroughTheFiveSpeedsAndHoldAtTheEnds) {
+    struct Case {
+        int code;
+        bool faster;
+        int next;
+    };
+    const Case cases[] = {
+        {-4, true, -2}, {-2, true, 1},   {1, true, 2},   {2, true, 4},    {4, true, 4},
+        {4, false, 2},  {2, false, 1},   {1, false, -2}, {-2, false, -4}, {-4, false, -4},
+        {-1, true, 2},  {-1, false, -2}, {0, true, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextSpeedCode(c.code, c.faster), c.next)
+            << c.code << (c.faster ? " faster" : " slower");
+        EXPECT_FALSE(SpeedLabel(NextSpeedCode(c.code, c.faster)).isEmpty());
+    }
+}
+
+TEST(PlaybackRulesTest, PositionTimeIsElapsedOverTotalInMinutesAndSeconds) {
+    struct Case {
+        std::int64_t frame;
+        std::int64_t count;
+        float frameMs;
+        const char* text;
+    };
+    const float ntsc = 1000.0f / 29.97f;
+    const Case cases[] = {
+        {0, 1800, 1000.0f / 30.0f, "00:00 / 01:00"},
+        {899, 1800, 1000.0f / 30.0f, "00:29 / 01:00"}, // 29.97 s: seconds are cut, not rounded
+        {900, 1800, 1000.0f / 30.0f, "00:30 / 01:00"},
+        {1798, 1798, ntsc, "00:59 / 00:59"},            // 59.99 s at 29.97 fps
+        {2000, 1800, 1000.0f / 30.0f, "01:00 / 01:00"}, // never beyond the total
+        {-5, 1800, 1000.0f / 30.0f, "00:00 / 01:00"},
+        {0, 108000, 1000.0f / 15.0f, "00:00 / 120:00"}, // long time-lapse: minutes go on
+        {10, 0, 33.3f, "--:-- / --:--"},
+        {10, 100, 0.0f, "--:-- / --:--"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PositionTimeText(c.frame, c.count, c.frameMs), QString::fromUtf8(c.text))
+            << c.frame << "/" << c.count;
+    }
+}
+
 TEST(PlaybackRulesTest, RearFrameIsTruncatedProduct) {
     EXPECT_EQ(MapFrame(101, 33.3333f / 66.6667f), 50);
     EXPECT_EQ(MapFrame(101, 1.0f), 101);
