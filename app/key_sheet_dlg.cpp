@@ -55,7 +55,7 @@ CKeySheetDlg::CKeySheetDlg(const QFont& font, QWidget* parent) : QDialog(parent)
     column->addWidget(buttons);
     const int height = table_->horizontalHeader()->height() + table_->verticalHeader()->length() +
                        buttons->sizeHint().height() + 40;
-    resize(std::max(460, table_->horizontalHeader()->length() + 40), std::min(height, 760));
+    resize(std::max(460, table_->horizontalHeader()->length() + 40), std::min(height, 900));
 }
 
 } // namespace kv::app
