@@ -368,7 +368,12 @@ void WriteExportTail(ExportFormat format, QIODevice& out) {
     }
 }
 
-void WriteSubtitles(const RecordingTelemetry& recording, QIODevice& out) {
+namespace {
+
+// The cues of one recording, numbered on from number; the last lasts until
+// endOfLast when given, else one record interval.
+void WriteCues(const RecordingTelemetry& recording, std::optional<std::int64_t> endOfLast,
+               int& number, QIODevice& out) {
     const QDateTime start(
         QDate(recording.nameStart.year, recording.nameStart.month, recording.nameStart.day),
         QTime(recording.nameStart.hour, recording.nameStart.minute, recording.nameStart.second),
@@ -377,9 +382,13 @@ void WriteSubtitles(const RecordingTelemetry& recording, QIODevice& out) {
     for (std::size_t i = 0; i < n; ++i) {
         const TelemetryRow& row = recording.rows[i];
         const std::int64_t begin = row.videoMs;
-        const std::int64_t end =
-            i + 1 < n ? recording.rows[i + 1].videoMs
-                      : begin + static_cast<std::int64_t>(std::lround(recording.recordIntervalMs));
+        std::int64_t end =
+            begin + static_cast<std::int64_t>(std::lround(recording.recordIntervalMs));
+        if (i + 1 < n) {
+            end = recording.rows[i + 1].videoMs;
+        } else if (endOfLast) {
+            end = *endOfLast;
+        }
         QString when;
         if (row.hasStamp) {
             when = LocalText(row.stamp);
@@ -396,9 +405,47 @@ void WriteSubtitles(const RecordingTelemetry& recording, QIODevice& out) {
             g += QStringLiteral("  ") + row.events;
         }
         Put(out, QStringLiteral("%1\n%2 --> %3\n%4  %5\n%6\n\n")
-                     .arg(i + 1)
+                     .arg(number++)
                      .arg(SrtTime(begin), SrtTime(std::max(end, begin + 1)), when, speed, g));
     }
+}
+
+} // namespace
+
+void WriteSubtitles(const RecordingTelemetry& recording, QIODevice& out) {
+    int number = 1;
+    WriteCues(recording, std::nullopt, number, out);
+}
+
+void WriteSubtitles(const std::vector<RecordingTelemetry>& pieces, QIODevice& out) {
+    int number = 1;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        std::optional<std::int64_t> endOfLast;
+        for (std::size_t q = p + 1; q < pieces.size() && !endOfLast; ++q) {
+            if (!pieces[q].rows.empty()) {
+                endOfLast = pieces[q].rows.front().videoMs;
+            }
+        }
+        WriteCues(pieces[p], endOfLast, number, out);
+    }
+}
+
+RecordingTelemetry TelemetrySpan(const RecordingTelemetry& recording, std::int64_t fromMs,
+                                 std::int64_t toMs, std::int64_t atMs) {
+    RecordingTelemetry span;
+    span.path = recording.path;
+    span.name = recording.name;
+    span.nameStart = recording.nameStart;
+    span.recordIntervalMs = recording.recordIntervalMs;
+    span.realIntervalMs = recording.realIntervalMs;
+    for (const TelemetryRow& row : recording.rows) {
+        if (row.videoMs >= fromMs && row.videoMs < toMs) {
+            TelemetryRow moved = row;
+            moved.videoMs = static_cast<std::int32_t>(row.videoMs - fromMs + atMs);
+            span.rows.push_back(moved);
+        }
+    }
+    return span;
 }
 
 OperationResult ExportTelemetry(const QStringList& paths, ExportFormat format,

@@ -102,6 +102,16 @@ void WriteExportTail(ExportFormat format, QIODevice& out);
 // One SubRip cue per record: the record's time (the recorder's clock when the
 // record has no stamp), its speed, G of the three axes and its events.
 void WriteSubtitles(const RecordingTelemetry& recording, QIODevice& out);
+// One subtitle file of recordings that follow one another on one time line
+// (the pieces of a clip, see TelemetrySpan): cues numbered through, the last
+// cue of a piece lasting until the next piece's first.
+void WriteSubtitles(const std::vector<RecordingTelemetry>& pieces, QIODevice& out);
+
+// The records of recording whose video time lies in [fromMs, toMs), moved
+// onto another time line on which fromMs falls at atMs (a clip cut from
+// several recordings).
+RecordingTelemetry TelemetrySpan(const RecordingTelemetry& recording, std::int64_t fromMs,
+                                 std::int64_t toMs, std::int64_t atMs);
 
 struct ExportReport {
     int recordings = 0; // recordings written

@@ -1,0 +1,348 @@
+#include "clip_export.h"
+
+#include "clip_mp4.h"
+#include "clip_span.h"
+#include "durable_file.h"
+#include "file_hash.h"
+#include "saved_output.h"
+#include "track_export.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::engine {
+
+namespace {
+
+const QString kFront = QStringLiteral("front.mp4");
+const QString kRear = QStringLiteral("rear.mp4");
+const QString kSubtitles = QStringLiteral("telemetry.srt");
+const QString kTrack = QStringLiteral("track.gpx");
+const QString kTable = QStringLiteral("telemetry.csv");
+const QString kSums = QStringLiteral("SHA256SUMS");
+
+// Flushes a file written by the muxer to the disk.
+bool FlushWritten(const QString& path, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("cannot open %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QString why;
+    const bool ok = FlushFileData(fd, &why);
+    ::close(fd);
+    if (!ok) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, why);
+    }
+    return ok;
+}
+
+// Renames the finished folder to name, or name-2, name-3, ... when taken;
+// never replaces a folder. The final path, or empty with error set.
+QString RenameIntoPlace(const QString& from, const QString& parent, const QString& name,
+                        QString& error) {
+    for (int n = 1; n < 1000; ++n) {
+        const QString target =
+            parent + u'/' + (n == 1 ? name : name + QStringLiteral("-%1").arg(n));
+        const QByteArray to = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, to.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            return target;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            error = QStringLiteral("cannot name the clip folder %1: %2")
+                        .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }
+    }
+    error = QStringLiteral("every name from %1 to %1-999 is taken in %2").arg(name, parent);
+    return QString();
+}
+
+// The path sha256sum finds a source by when run in the clip's folder:
+// relative to it (the clip folder and the card can move together), absolute
+// when they share no root.
+QString SumName(const QString& source, const QString& clipFolder) {
+    const QString canonical = QFileInfo(source).canonicalFilePath();
+    const QString relative = QDir(clipFolder).relativeFilePath(canonical);
+    return relative.isEmpty() ? canonical : relative;
+}
+
+// The hidden folder the clip is written into, beside its final place (so
+// that the rename stays on one file system); removed with everything in it
+// unless kept. Made with the usual mode (the umask applies), as the final
+// folder is to be.
+class WorkFolder {
+public:
+    WorkFolder(const QString& parent, const QString& name) {
+        for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
+            const QString candidate =
+                parent + QStringLiteral("/.%1-%2.part")
+                             .arg(name)
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+            if (::mkdir(QFile::encodeName(candidate).constData(), 0777) == 0) {
+                path_ = candidate;
+            } else if (errno != EEXIST) {
+                error_ = QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+        }
+        if (path_.isEmpty()) {
+            error_ = QStringLiteral("no free name for a temporary folder");
+        }
+    }
+    ~WorkFolder() {
+        if (!path_.isEmpty() && !kept_) {
+            QDir(path_).removeRecursively();
+        }
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool made() const { return !path_.isEmpty(); }
+    const QString& path() const { return path_; }
+    const QString& error() const { return error_; }
+    void Keep() { kept_ = true; }
+
+private:
+    QString path_;
+    QString error_;
+    bool kept_ = false;
+};
+
+} // namespace
+
+ClipRequest MomentClipRequest(const RecordingList& recordings, const CalendarTime& moment,
+                              int beforeSeconds, int afterSeconds, const QString& outputParent) {
+    ClipRequest r;
+    r.recordings = recordings;
+    r.moment = moment;
+    r.from = WallTime(WallMs(moment) - std::int64_t{beforeSeconds} * 1000);
+    r.to = WallTime(WallMs(moment) + std::int64_t{afterSeconds} * 1000);
+    r.outputParent = outputParent;
+    return r;
+}
+
+QString ClipFolderName(const CalendarTime& moment) {
+    return QString::asprintf("clip-%04u%02u%02u-%02u%02u%02u", moment.year, moment.month,
+                             moment.day, moment.hour, moment.minute, moment.second);
+}
+
+OperationResult ExportClip(const ClipRequest& request, const OperationControl* control,
+                           ClipReport& report) {
+    report = ClipReport{};
+    const std::int64_t fromMs = WallMs(request.from);
+    const std::int64_t toMs = WallMs(request.to);
+    if (toMs <= fromMs) {
+        report.error = QStringLiteral("the clip's end (%1) is not after its start (%2)")
+                           .arg(WallTimeText(request.to), WallTimeText(request.from));
+        return kOperationFailed;
+    }
+    const QFileInfo parentInfo(request.outputParent);
+    if (!parentInfo.isDir()) {
+        report.error = QStringLiteral("the folder %1 does not exist").arg(request.outputParent);
+        return kOperationFailed;
+    }
+    const QString parent = parentInfo.canonicalFilePath();
+    const ClipSpan span =
+        ChooseClipSpan(request.recordings, fromMs, toMs, WallMs(request.moment), request.spanGiven);
+    report.messages << span.notes;
+    if (!span.error.isEmpty()) {
+        report.error = span.error;
+        return kOperationFailed;
+    }
+    const QString name = ClipFolderName(request.moment);
+    WorkFolder work(parent, name);
+    if (!work.made()) {
+        report.error =
+            QStringLiteral("cannot write into %1: %2").arg(request.outputParent, work.error());
+        return kOperationFailed;
+    }
+    const QString dir = work.path();
+    const QString finalGuess = parent + u'/' + name;
+    const auto failWith = [&](const QString& why) {
+        report.error = QString(why).replace(dir, finalGuess);
+        return kOperationFailed;
+    };
+
+    std::vector<Mp4Piece> front;
+    std::vector<Mp4Piece> rear;
+    std::int64_t total = 0;
+    for (const ClipPiece& p : span.pieces) {
+        if (!p.entry.frontPath.isEmpty()) {
+            front.push_back({p.entry.frontPath, p.fromFrame, p.toFrame});
+            report.sources << p.entry.frontPath;
+            total += p.toFrame - p.fromFrame;
+        }
+        if (!p.entry.rearPath.isEmpty()) {
+            rear.push_back({p.entry.rearPath, p.fromFrame, p.toFrame});
+            report.sources << p.entry.rearPath;
+            total += p.toFrame - p.fromFrame;
+        } else if (p.entry.frontPath.isEmpty() == false) {
+            report.messages << QStringLiteral("%1 has no rear camera file").arg(p.entry.rowName());
+        }
+    }
+
+    Mp4Written frontWritten;
+    std::int64_t done = 0;
+    const auto writeCamera = [&](const std::vector<Mp4Piece>& pieces, const QString& file,
+                                 ClipCamera& camera, Mp4Written& written) -> OperationResult {
+        if (pieces.empty()) {
+            report.messages << QStringLiteral("no %1 camera recording in the clip: no %2")
+                                   .arg(file == kFront ? QStringLiteral("front")
+                                                       : QStringLiteral("rear"),
+                                        file);
+            return kOperationDone;
+        }
+        const OperationResult r =
+            WriteMp4Clip(pieces, dir + u'/' + file, control, done, total, written);
+        if (r != kOperationDone) {
+            report.error = written.error;
+            return r;
+        }
+        if (QString why; !FlushWritten(dir + u'/' + file, why)) {
+            report.error = why;
+            return kOperationFailed;
+        }
+        done += written.frames;
+        camera.file = file;
+        camera.frames = written.frames;
+        camera.seconds = written.seconds;
+        camera.keyInterval = written.keyInterval;
+        camera.audio = written.audio;
+        const ClipPiece& first = span.pieces.front();
+        camera.firstFrame =
+            WallTime(first.startMs + static_cast<std::int64_t>(std::llround(
+                                         written.copied[0].fromFrame * first.msPerFrame)));
+        report.files << file;
+        return kOperationDone;
+    };
+    if (const OperationResult r = writeCamera(front, kFront, report.front, frontWritten);
+        r != kOperationDone) {
+        return r == kOperationCancelled ? r : failWith(report.error);
+    }
+    Mp4Written rearWritten;
+    if (const OperationResult r = writeCamera(rear, kRear, report.rear, rearWritten);
+        r != kOperationDone) {
+        return r == kOperationCancelled ? r : failWith(report.error);
+    }
+
+    // The telemetry of the front camera's pieces, on the clip's time line.
+    std::vector<RecordingTelemetry> pieces;
+    for (std::size_t i = 0; i < frontWritten.copied.size(); ++i) {
+        if (control && control->Cancelled()) {
+            return kOperationCancelled;
+        }
+        const Mp4Piece& copied = frontWritten.copied[i];
+        RecordingTelemetry telemetry;
+        QString why;
+        if (!LoadRecordingTelemetry(copied.path, telemetry, &why)) {
+            report.messages << QStringLiteral("%1: no telemetry (%2)").arg(copied.path, why);
+            continue;
+        }
+        const double ms = frontWritten.frameDurationMs;
+        pieces.push_back(TelemetrySpan(telemetry, std::llround(copied.fromFrame * ms),
+                                       std::llround(copied.toFrame * ms),
+                                       std::llround(frontWritten.clipFrame[i] * ms)));
+        report.records += static_cast<int>(pieces.back().rows.size());
+    }
+    if (!pieces.empty()) {
+        const int offset = request.utcOffsetSeconds.value_or(LocalUtcOffsetAt(request.moment));
+        const QString title = QStringLiteral("%1 %2").arg(name, WallTimeText(request.moment));
+        const auto document = [&](ExportFormat format) {
+            return [&, format](QIODevice& out) {
+                WriteExportHead(format, title, offset, out);
+                for (const RecordingTelemetry& piece : pieces) {
+                    WriteExportBody(format, piece, offset, out);
+                }
+                WriteExportTail(format, out);
+                return true;
+            };
+        };
+        QString why;
+        if (!SaveOutput(
+                dir + u'/' + kSubtitles,
+                [&](QIODevice& out) {
+                    WriteSubtitles(pieces, out);
+                    return true;
+                },
+                &why) ||
+            !SaveOutput(dir + u'/' + kTrack, document(ExportFormat::Gpx), &why) ||
+            !SaveOutput(dir + u'/' + kTable, document(ExportFormat::Csv), &why)) {
+            return failWith(why);
+        }
+        report.files << kSubtitles << kTrack << kTable;
+    } else {
+        report.messages << QStringLiteral("no telemetry in the clip's recordings");
+    }
+
+    if (request.addFiles) {
+        QString why;
+        if (!request.addFiles(dir, report, report.files, why)) {
+            return failWith(why);
+        }
+    }
+
+    // The list: every file written, then the recordings used, so that
+    // `sha256sum -c SHA256SUMS` in the folder checks both.
+    QByteArray list;
+    for (const QString& file : report.files) {
+        if (control && control->Cancelled()) {
+            return kOperationCancelled;
+        }
+        QString why;
+        const QByteArray digest = FileSha256(dir + u'/' + file, &why, control);
+        if (digest.isEmpty()) {
+            return failWith(why);
+        }
+        list += Sha256ListLine(digest, file);
+    }
+    for (const QString& source : report.sources) {
+        QString why;
+        const QByteArray digest = FileSha256(source, &why, control);
+        if (control && control->Cancelled()) {
+            return kOperationCancelled;
+        }
+        if (digest.isEmpty()) {
+            return failWith(why);
+        }
+        list += Sha256ListLine(digest, SumName(source, finalGuess));
+    }
+    if (QString why; !SaveOutput(
+            dir + u'/' + kSums, [&](QIODevice& out) { return out.write(list) == list.size(); },
+            &why)) {
+        return failWith(why);
+    }
+    report.files << kSums;
+
+    if (control && control->Cancelled()) {
+        return kOperationCancelled;
+    }
+    QString why;
+    const QString final = RenameIntoPlace(dir, parent, name, why);
+    if (final.isEmpty()) {
+        report.error = why;
+        return kOperationFailed;
+    }
+    work.Keep();
+    FlushFolderOf(final);
+    report.folder = final;
+    if (control) {
+        control->Progress(total, total);
+    }
+    return kOperationDone;
+}
+
+} // namespace kv::engine
