@@ -223,9 +223,7 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         camera.keyInterval = written.keyInterval;
         camera.audio = written.audio;
         const ClipPiece& first = span.pieces.front();
-        camera.firstFrame =
-            WallTime(first.startMs + static_cast<std::int64_t>(std::llround(
-                                         written.copied[0].fromFrame * first.msPerFrame)));
+        camera.firstFrame = WallTime(first.startMs + MsOfFrame(first, written.copied[0].fromFrame));
         report.files << file;
         return kOperationDone;
     };

@@ -85,6 +85,28 @@ QString WallTimeText(const CalendarTime& t) {
                              t.minute, t.second);
 }
 
+std::int64_t MsOfFrame(const ClipPiece& piece, std::int64_t frame) {
+    if (piece.timeLapse) {
+        return frame * 1000;
+    }
+    return frame * 1000 * piece.scale / piece.rate;
+}
+
+std::int64_t FrameOfMs(const ClipPiece& piece, std::int64_t ms, bool roundUp) {
+    // Whole numbers only: 1000 ms at 30 frames a second is frame 30, not 30.000001.
+    const std::int64_t num = piece.timeLapse ? ms : ms * piece.rate;
+    const std::int64_t den = piece.timeLapse ? 1000 : std::int64_t{1000} * piece.scale;
+    std::int64_t q = num / den;
+    if (num % den != 0) {
+        if (roundUp && num > 0) {
+            ++q;
+        } else if (!roundUp && num < 0) {
+            --q;
+        }
+    }
+    return q;
+}
+
 ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, std::int64_t toMs,
                         std::int64_t momentMs, bool momentIsLoose) {
     ClipSpan span;
@@ -103,7 +125,9 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
         ClipPiece piece;
         piece.entry = entry;
         piece.startMs = WallMs(StartTimeFromName(file));
-        piece.msPerFrame = IsTimeLapse(file) ? 1000.0 : timing->frameDurationMs;
+        piece.rate = timing->rate;
+        piece.scale = timing->scale;
+        piece.timeLapse = IsTimeLapse(file);
         piece.frames = timing->totalFrames;
         all.push_back(piece);
     }
@@ -119,9 +143,7 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
     for (std::size_t i = 0; i < all.size(); ++i) {
         drive[i] = labeler.Next(all[i].entry.rowName());
     }
-    const auto endMs = [](const ClipPiece& p) {
-        return p.startMs + static_cast<std::int64_t>(std::llround(p.frames * p.msPerFrame));
-    };
+    const auto endMs = [](const ClipPiece& p) { return p.startMs + MsOfFrame(p, p.frames); };
     std::size_t anchor = all.size();
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].startMs <= momentMs && momentMs < endMs(all[i])) {
@@ -146,11 +168,9 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
         if (drive[i] != drive[anchor] || p.startMs >= toMs || endMs(p) <= fromMs) {
             continue;
         }
-        p.fromFrame = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((fromMs - p.startMs) / p.msPerFrame)), 0,
-            p.frames);
-        p.toFrame = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::ceil((toMs - p.startMs) / p.msPerFrame)), 0, p.frames);
+        p.fromFrame =
+            std::clamp<std::int64_t>(FrameOfMs(p, fromMs - p.startMs, false), 0, p.frames);
+        p.toFrame = std::clamp<std::int64_t>(FrameOfMs(p, toMs - p.startMs, true), 0, p.frames);
         if (p.toFrame > p.fromFrame) {
             span.pieces.push_back(p);
         }

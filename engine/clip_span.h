@@ -28,12 +28,20 @@ QString WallTimeText(const CalendarTime& t);
 // One recording of a clip and the frames of it the clip shows.
 struct ClipPiece {
     RecordingEntry entry;
-    std::int64_t startMs = 0;   // wall time of its first frame (from the name)
-    double msPerFrame = 0.0;    // real time a frame stands for (1000 for time-lapse)
+    std::int64_t startMs = 0; // wall time of its first frame (from the name)
+    std::uint32_t rate = 0;   // video frames per scale seconds
+    std::uint32_t scale = 0;
+    bool timeLapse = false;     // a frame stands for a second of real time
     std::int64_t frames = 0;    // the recording's frame count
     std::int64_t fromFrame = 0; // first frame inside the span
     std::int64_t toFrame = 0;   // one past the last frame inside the span
 };
+
+// Real milliseconds from a piece's first frame to frame.
+std::int64_t MsOfFrame(const ClipPiece& piece, std::int64_t frame);
+// The frame shown ms real milliseconds after a piece's first frame began
+// (rounded down), or the first frame beginning at or after it (roundUp).
+std::int64_t FrameOfMs(const ClipPiece& piece, std::int64_t ms, bool roundUp);
 
 struct ClipSpan {
     std::vector<ClipPiece> pieces; // in time order; empty when error is set

@@ -1,0 +1,135 @@
+// kolvista-cli export-clip: the folder it writes checks with sha256sum
+// (the clip's files and the recordings used), the span options, and clear
+// refusals that write nothing.
+
+#include "cli_card.h"
+#include "cli_runner.h"
+#include "outside_tool.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kv::cli {
+namespace {
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(ExportClipCommand, WritesAFolderThatSha256sumChecksWithTheRecordingsUsed) {
+    const test_card::Card& card = test_card::Shared();
+    ASSERT_TRUE(card.ok) << card.error.toStdString();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    struct Case {
+        const char* what;
+        QStringList options;
+        QString folder;
+        QStringList sources; // the recordings' numbers
+    };
+    const Case cases[] = {
+        {"a moment with the seconds before and after",
+         {"--at", "2026-12-04 08:10:04", "--before", "2", "--after=3"},
+         "clip-20261204-081004",
+         {"000101", "000102", "000103"}},
+        {"a span",
+         {"--from", "2026-12-04 08:10:06", "--to", "2026-12-04 08:10:08"},
+         "clip-20261204-081006",
+         {"000103"}},
+        {"the default 15 s either side stops at the drive's ends",
+         {"--at=2026-12-04 08:10:10"},
+         "clip-20261204-081010",
+         {"000101", "000102", "000103", "000104", "000105", "000106", "000107"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result run =
+            RunCli(QStringList{"export-clip", card.root()} + c.options + QStringList{out.path()});
+        ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+        const QString folder = run.out.section(u'\n', 0, 0);
+        EXPECT_EQ(QFileInfo(folder).fileName(), c.folder);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"SHA256SUMS", "front.mp4", "rear.mp4", "telemetry.csv",
+                               "telemetry.srt", "track.gpx"}));
+
+        const test_card::ProgramRun check =
+            test_card::RunProgram(QStandardPaths::findExecutable(QStringLiteral("sha256sum")),
+                                  {"-c", "--strict", "SHA256SUMS"}, folder);
+        ASSERT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+        const QStringList checked = QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts);
+        // The five files written, and front and rear of each recording used.
+        ASSERT_EQ(checked.size(), 5 + 2 * c.sources.size());
+        for (const QString& number : c.sources) {
+            for (const char* camera : {"F.AVI: OK", "R.AVI: OK"}) {
+                EXPECT_EQ(checked.filter(number + QLatin1String(camera)).size(), 1)
+                    << number.toStdString() << camera;
+            }
+        }
+    }
+}
+
+TEST(ExportClipCommand, RefusesWhatItCannotDoAndWritesNothing) {
+    const test_card::Card& card = test_card::Shared();
+    ASSERT_TRUE(card.ok) << card.error.toStdString();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString at = QStringLiteral("2026-12-04 08:10:04");
+    struct Case {
+        const char* what;
+        QStringList args; // after the command name
+        int code;
+        QString says;
+    };
+    const Case cases[] = {
+        {"no moment", {card.root(), out.path()}, kExitUsage, "--at"},
+        {"a moment and a span",
+         {card.root(), "--at", at, "--from", at, "--to", at, out.path()},
+         kExitUsage,
+         "--at"},
+        {"a span without its end", {card.root(), "--from", at, out.path()}, kExitUsage, "--to"},
+        {"no time", {card.root(), "--at", "2026-12-04", out.path()}, kExitUsage, "YYYY-MM-DD"},
+        {"no such date",
+         {card.root(), "--at", "2026-02-30 10:00:00", out.path()},
+         kExitUsage,
+         "2026-02-30"},
+        {"negative seconds",
+         {card.root(), "--at", at, "--before", "-1", out.path()},
+         kExitUsage,
+         "--before"},
+        {"an unknown option",
+         {card.root(), "--at", at, "--overwrite", out.path()},
+         kExitUsage,
+         "--overwrite"},
+        {"no output folder", {card.root(), "--at", at}, kExitUsage, "OUTDIR"},
+        {"no such source",
+         {card.root() + "/nothing", "--at", at, out.path()},
+         kExitBadInput,
+         "nothing"},
+        {"a moment outside every recording",
+         {card.root(), "--at", "2026-12-04 07:00:00", out.path()},
+         kExitBadInput,
+         "no recording holds 2026-12-04 07:00:00"},
+        {"a span that ends before it starts",
+         {card.root(), "--from", at, "--to", "2026-12-04 08:10:01", out.path()},
+         kExitBadInput,
+         "not after its start"},
+        {"an output folder that does not exist",
+         {card.root(), "--at", at, out.path() + "/missing"},
+         kExitBadInput,
+         "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result run = RunCli(QStringList{"export-clip"} + c.args);
+        EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(Entries(out.path()), QStringList())
+            << Entries(out.path()).join(u' ').toStdString();
+    }
+}
+
+} // namespace
+} // namespace kv::cli
