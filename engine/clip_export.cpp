@@ -177,28 +177,51 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         return kOperationFailed;
     };
 
-    std::vector<Mp4Piece> front;
-    std::vector<Mp4Piece> rear;
-    std::int64_t total = 0;
-    for (const ClipPiece& p : span.pieces) {
-        if (!p.entry.frontPath.isEmpty()) {
-            front.push_back({p.entry.frontPath, p.fromFrame, p.toFrame});
-            report.sources << p.entry.frontPath;
-            total += p.toFrame - p.fromFrame;
+    // Each camera's files of the span; a recording one camera lacks leaves
+    // its time empty in that camera's video, so both stay in step.
+    struct CameraPieces {
+        std::vector<Mp4Piece> pieces;
+        std::vector<std::size_t> spanIndex;
+        std::int64_t pendingGap = 0;
+        void Add(const QString& path, const ClipPiece& p, std::size_t index) {
+            if (path.isEmpty()) {
+                if (!pieces.empty()) {
+                    pendingGap += p.toFrame - p.fromFrame;
+                }
+                return;
+            }
+            pieces.push_back({path, p.fromFrame, p.toFrame, pendingGap});
+            spanIndex.push_back(index);
+            pendingGap = 0;
         }
-        if (!p.entry.rearPath.isEmpty()) {
-            rear.push_back({p.entry.rearPath, p.fromFrame, p.toFrame});
-            report.sources << p.entry.rearPath;
-            total += p.toFrame - p.fromFrame;
-        } else if (p.entry.frontPath.isEmpty() == false) {
-            report.messages << QStringLiteral("%1 has no rear camera file").arg(p.entry.rowName());
+    };
+    CameraPieces front;
+    CameraPieces rear;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < span.pieces.size(); ++i) {
+        const ClipPiece& p = span.pieces[i];
+        front.Add(p.entry.frontPath, p, i);
+        rear.Add(p.entry.rearPath, p, i);
+        for (const QString& path : {p.entry.frontPath, p.entry.rearPath}) {
+            if (!path.isEmpty()) {
+                report.sources << path;
+                total += p.toFrame - p.fromFrame;
+            }
+        }
+        if (p.entry.frontPath.isEmpty() != p.entry.rearPath.isEmpty()) {
+            report.messages << QStringLiteral("%1 has no %2 camera file: %3 s without it")
+                                   .arg(p.entry.rowName(), p.entry.frontPath.isEmpty()
+                                                               ? QStringLiteral("front")
+                                                               : QStringLiteral("rear"))
+                                   .arg(MsOfFrame(p, p.toFrame - p.fromFrame) / 1000.0, 0, 'f', 1);
         }
     }
 
     Mp4Written frontWritten;
     std::int64_t done = 0;
-    const auto writeCamera = [&](const std::vector<Mp4Piece>& pieces, const QString& file,
+    const auto writeCamera = [&](const CameraPieces& camerasPieces, const QString& file,
                                  ClipCamera& camera, Mp4Written& written) -> OperationResult {
+        const std::vector<Mp4Piece>& pieces = camerasPieces.pieces;
         if (pieces.empty()) {
             report.messages << QStringLiteral("no %1 camera recording in the clip: no %2")
                                    .arg(file == kFront ? QStringLiteral("front")
@@ -222,7 +245,7 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         camera.seconds = written.seconds;
         camera.keyInterval = written.keyInterval;
         camera.audio = written.audio;
-        const ClipPiece& first = span.pieces.front();
+        const ClipPiece& first = span.pieces[camerasPieces.spanIndex.front()];
         camera.firstFrame = WallTime(first.startMs + MsOfFrame(first, written.copied[0].fromFrame));
         report.files << file;
         return kOperationDone;

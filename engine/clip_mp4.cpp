@@ -125,6 +125,11 @@ bool GatherSound(const std::vector<Mp4Piece>& copied, double frameMs, ClipSound&
         const auto at = [&](std::int64_t frame) {
             return static_cast<std::int64_t>(std::llround(frame * frameMs * sound.rate / 1000.0));
         };
+        if (&piece != &copied.front()) {
+            sound.samples.resize(sound.samples.size() +
+                                     static_cast<std::size_t>(at(piece.gapBefore) * sound.channels),
+                                 0);
+        }
         const std::int64_t want = at(piece.toFrame) - at(piece.fromFrame);
         std::vector<std::int16_t> all;
         RecordingSource source;
@@ -384,6 +389,9 @@ OperationResult WriteMp4Clip(const std::vector<Mp4Piece>& pieces, const QString&
     for (std::size_t i = 0; i < sources.size(); ++i) {
         RecordingSource& s = sources[i];
         const Mp4Piece& piece = written.copied[i];
+        if (i > 0) {
+            clipFrame += piece.gapBefore;
+        }
         written.clipFrame.push_back(clipFrame);
         for (std::int64_t f = piece.fromFrame; f < piece.toFrame; ++f, ++clipFrame) {
             if (control && control->Cancelled()) {

@@ -20,6 +20,9 @@ struct Mp4Piece {
     QString path;
     std::int64_t fromFrame = 0;
     std::int64_t toFrame = 0;
+    // Frames of the clip's time line left empty before this piece: recordings
+    // of the span this camera has no file of (not before the first piece).
+    std::int64_t gapBefore = 0;
 };
 
 struct Mp4Written {

@@ -243,6 +243,48 @@ TEST_F(ClipExportTest, BothCamerasCrossTheRecordingBoundariesFromTheKeyFrameBefo
     EXPECT_EQ(report.sources.size(), 6);
 }
 
+TEST_F(ClipExportTest, ARecordingWithoutARearFileLeavesItsTimeEmptyInTheRearVideo) {
+    ClipRequest request = Request();
+    request.recordings[1].rearPath.clear();
+    request.recordings[1].rearName.clear();
+    ClipReport report;
+    ASSERT_EQ(ExportClip(request, nullptr, report), kOperationDone) << report.error.toStdString();
+    EXPECT_EQ(report.sources.size(), 5);
+    EXPECT_EQ(report.messages.filter(QStringLiteral("has no rear camera file")).size(), 1)
+        << report.messages.join(u'\n').toStdString();
+
+    const Probe front = FfProbe(report.folder + QStringLiteral("/front.mp4"));
+    const Probe rear = FfProbe(report.folder + QStringLiteral("/rear.mp4"));
+    EXPECT_EQ(front.frames, 180);
+    EXPECT_EQ(rear.frames, 90);
+    // The third recording's rear pictures come where its front pictures come.
+    EXPECT_NEAR(rear.seconds, front.seconds, 0.1);
+    std::vector<int> want;
+    for (int f = 30; f < 90; ++f) {
+        want.push_back(f);
+    }
+    for (int f = 0; f < 30; ++f) {
+        want.push_back(f);
+    }
+    EXPECT_EQ(DecodeStamps(report.folder + QStringLiteral("/rear.mp4")).frames, want);
+}
+
+TEST_F(ClipExportTest, ADriveWithoutARearCameraGivesNoRearVideoAndSaysSo) {
+    ClipRequest request = Request();
+    for (RecordingEntry& e : request.recordings) {
+        e.rearPath.clear();
+        e.rearName.clear();
+    }
+    ClipReport report;
+    ASSERT_EQ(ExportClip(request, nullptr, report), kOperationDone) << report.error.toStdString();
+    EXPECT_TRUE(report.rear.file.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(report.folder + QStringLiteral("/rear.mp4")));
+    EXPECT_FALSE(report.files.contains(QStringLiteral("rear.mp4")));
+    EXPECT_EQ(report.messages.filter(QStringLiteral("no rear.mp4")).size(), 1)
+        << report.messages.join(u'\n').toStdString();
+    EXPECT_EQ(FfProbe(report.folder + QStringLiteral("/front.mp4")).frames, 180);
+}
+
 TEST_F(ClipExportTest, SubtitlesAndTrackFollowTheTelemetryScriptOnTheClipsTimeLine) {
     ClipReport report;
     ASSERT_EQ(ExportClip(Request(), nullptr, report), kOperationDone) << report.error.toStdString();
