@@ -5,6 +5,7 @@
 #include "recording_entry.h"
 #include "selection_rules.h"
 #include "settings_store.h"
+#include "telemetry_export_dlg.h"
 
 #include <QFont>
 #include <QString>
@@ -130,6 +131,8 @@ struct FileCommandPorts {
     AvailableBytesQuery availableBytes = {};
     // How long the delete waits after closing the recording it is about to delete.
     std::chrono::milliseconds releaseWait{1000};
+    // The telemetry export's choices (format, recording or group, zone).
+    TelemetryExportChooser chooseTelemetryExport = ChooseTelemetryExportWithDialog;
 };
 
 } // namespace kv::app

@@ -29,6 +29,9 @@ public:
     void ExportSnapshotCommand();
     void JoinCommand();
     void DeleteCommand();
+    // The video menu's telemetry export: GPX, KML, CSV or SRT of the
+    // recording on show or of its group, into a folder the user chooses.
+    void ExportTelemetryCommand();
 
     // A worker runs (the stop button then cancels it instead of rewinding).
     bool OperationRunning() const { return frame_.running(); }

@@ -122,8 +122,10 @@ void OperationFrame::JoinWorker() {
 void OperationFrame::ShowCompletion() {
     if (completionMark_) {
         completionMark_ = false;
-        ports_.messages.ShowMessage(Text(UiText::Completed), Text(UiText::FinishedCaption),
-                                    kMessageOk);
+        const QString detail = std::exchange(completionDetail_, QString());
+        ports_.messages.ShowMessage(Text(UiText::Completed) +
+                                        (detail.isEmpty() ? QString() : u'\n' + detail),
+                                    Text(UiText::FinishedCaption), kMessageOk);
     }
 }
 

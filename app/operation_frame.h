@@ -83,6 +83,9 @@ public:
     void SetRestoreMark(bool on) { restoreMark_ = on; }
     bool restoreMark() const { return restoreMark_; }
     bool completionMark() const { return completionMark_; }
+    // A line under the completion notice (the file or folder written); it is
+    // shown once, with the next completion notice.
+    void SetCompletionDetail(const QString& detail) { completionDetail_ = detail; }
 
     // Called on the worker thread with every progress report before it is
     // posted (tests hold the worker at a known point with it).
@@ -99,6 +102,7 @@ private:
     FileCommandPorts ports_;
     std::atomic<bool> running_{false};
     bool completionMark_ = false;
+    QString completionDetail_;
     bool restoreMark_ = false;
     bool barShown_ = false;
     bool shuttingDown_ = false;

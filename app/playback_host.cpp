@@ -452,6 +452,9 @@ void PlaybackHost::OnCommand(int commandId) {
     case playback::kKeySheetCommand - kToolBarFirstCommand:
         ShowKeySheet();
         break;
+    case playback::kTelemetryExportCommand - kToolBarFirstCommand:
+        commands_->ExportTelemetryCommand();
+        break;
     case playback::kSettingsButton:
         if (!(window_.commandsRefused && window_.commandsRefused())) {
             window_.SettingDialog()->ShowCentredOn(&window_);

@@ -34,8 +34,9 @@ enum ToolButton : int {
 
 // Command ids beyond the tool bar's 38000 + index.
 inline constexpr int kPictureModeCommand = 38200;
-inline constexpr int kEventListCommand = 38300; // the video menu's event list
-inline constexpr int kKeySheetCommand = 38301;  // the video menu's key sheet
+inline constexpr int kEventListCommand = 38300;       // the video menu's event list
+inline constexpr int kKeySheetCommand = 38301;        // the video menu's key sheet
+inline constexpr int kTelemetryExportCommand = 38302; // GPX, KML, CSV, SRT
 inline constexpr int kCaptionCloseId = 16;
 inline constexpr int kCaptionMaximiseId = 17;
 inline constexpr int kCaptionMinimiseId = 18;

@@ -39,6 +39,7 @@ inline constexpr QStringView kRepairFolder = u"REPAIR_FOLDER";
 inline constexpr QStringView kCsvFolder = u"CSV_FOLDER";
 inline constexpr QStringView kConnectFolder = u"CONNECT_FOLDER"; // backup and concatenation
 inline constexpr QStringView kSnapshotFolder = u"SNAPSHOT_FOLDER";
+inline constexpr QStringView kTelemetryFolder = u"TELEMETRY_FOLDER"; // GPX, KML, CSV, SRT
 
 // The maker's web site that publishes the version texts of the viewer, the
 // recorder's firmware and its GPS data: a host ("www.example.jp",

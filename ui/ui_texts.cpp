@@ -349,6 +349,15 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::KeyEventList, u"イベント一覧"),
     Entry(UiText::KeyKeySheet, u"キー操作一覧"),
     Entry(UiText::PositionTimeName, u"経過時間 / 録画時間"),
+    // Telemetry export from the viewer
+    Entry(UiText::MenuTelemetryExport, u"走行データを書き出す…"),
+    Entry(UiText::TelemetryExportTitle, u"走行データの書き出し"),
+    Entry(UiText::TelemetryFormatLabel, u"形式"),
+    Entry(UiText::TelemetryScopeLabel, u"範囲"),
+    Entry(UiText::TelemetryScopeRecording, u"この録画"),
+    Entry(UiText::TelemetryZoneLabel, u"時刻のUTCとの時差"),
+    Entry(UiText::TelemetryZoneComputer, u"このコンピューターの設定"),
+    Entry(UiText::TelemetryNotWritten, u"走行データを書き出せませんでした。"),
 };
 // clang-format on
 

@@ -356,9 +356,18 @@ enum class UiText : int {
     KeyEventList = 309,
     KeyKeySheet = 310,
     PositionTimeName = 311,
+    // Telemetry export from the viewer
+    MenuTelemetryExport = 312,
+    TelemetryExportTitle = 313,
+    TelemetryFormatLabel = 314,
+    TelemetryScopeLabel = 315,
+    TelemetryScopeRecording = 316,
+    TelemetryZoneLabel = 317,
+    TelemetryZoneComputer = 318,
+    TelemetryNotWritten = 319,
 };
 
-inline constexpr int kUiTextCount = 312;
+inline constexpr int kUiTextCount = 320;
 inline constexpr int kUiTextColumns = 2;
 
 // One entry: its id and its text in each language column. Both columns hold

@@ -203,6 +203,7 @@ protected:
             return pick;
         };
         ports.availableBytes = availableBytes_;
+        ports.chooseTelemetryExport = [this](QWidget*) { return telemetryChoice_; };
         ports.releaseWait = std::chrono::milliseconds(0);
         commands_ = std::make_unique<FileCommands>(ports);
         QObject::connect(&commands_->frame(), &OperationFrame::ended, [this] { ++ended_; });
@@ -249,6 +250,7 @@ protected:
         RecordingList all;
     };
 
+    std::optional<TelemetryExportChoice> telemetryChoice_; // nothing: the dialog is cancelled
     static inline QTemporaryDir* originals_ = nullptr;
     static inline std::string writeError_;
 

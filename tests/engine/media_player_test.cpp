@@ -308,12 +308,15 @@ TEST_F(MediaPlayerTest, StepsBackAndForthFromPicturesDecodedAlready) {
     };
     player.SeekFrame(40); // GOP 30..59
     ASSERT_TRUE(surface.WaitFor(40));
+    // Frame 40 itself may come from the queue the decoder filled ahead of frame 0.
+    const std::int64_t decodedBefore = player.stepsFromDecoded();
     for (std::int64_t n = 39; n >= 30; --n) {
         player.SeekFrame(n);
         ASSERT_TRUE(surface.WaitFor(n));
         EXPECT_TRUE(shows(n)) << n;
     }
-    EXPECT_EQ(player.stepsFromDecoded(), 10) << "the frames passed on the way to 40 were kept";
+    EXPECT_EQ(player.stepsFromDecoded() - decodedBefore, 10)
+        << "the frames passed on the way to 40 were kept";
     // Near the key frame the GOP before is filled in the background.
     ASSERT_TRUE(kv::WaitFor([&] { return player.stepCached(29) && player.stepCached(20); }));
     for (std::int64_t n = 29; n >= 20; --n) {
@@ -322,7 +325,7 @@ TEST_F(MediaPlayerTest, StepsBackAndForthFromPicturesDecodedAlready) {
         EXPECT_TRUE(shows(n)) << n;
         EXPECT_EQ(surface.With([&] { return surface.size; }), half);
     }
-    EXPECT_EQ(player.stepsFromDecoded(), 20);
+    EXPECT_EQ(player.stepsFromDecoded() - decodedBefore, 20);
     const QImage still = player.CurrentImage();
     EXPECT_EQ(still.size(), QSize(160, 96));
     const QImage gray = still.convertToFormat(QImage::Format_Grayscale8);
