@@ -4,14 +4,17 @@
 #include "clip_span.h"
 #include "durable_file.h"
 #include "file_hash.h"
+#include "output_target.h"
 #include "saved_output.h"
 #include "track_export.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -47,6 +50,28 @@ bool FlushWritten(const QString& path, QString& error) {
         error = QStringLiteral("cannot write %1: %2").arg(path, why);
     }
     return ok;
+}
+
+// Writes a text file through SaveOutput, built in memory first so that a
+// failure can be told apart: a disk without room for it is named as full.
+bool SaveText(const QString& path, const std::function<void(QIODevice&)>& write, QString& error) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    const QByteArray& bytes = buffer.data();
+    if (SaveOutput(
+            path, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); }, &error)) {
+        return true;
+    }
+    QStorageInfo volume(QFileInfo(path).path());
+    volume.refresh();
+    if (volume.isValid() && volume.bytesAvailable() < bytes.size()) {
+        error = QStringLiteral("cannot write %1: the disk is full (%2 bytes free, %3 needed)")
+                    .arg(path)
+                    .arg(volume.bytesAvailable())
+                    .arg(bytes.size());
+    }
+    return false;
 }
 
 // Renames the finished folder to name, or name-2, name-3, ... when taken;
@@ -156,6 +181,13 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         return kOperationFailed;
     }
     const QString parent = parentInfo.canonicalFilePath();
+    if (IsCardRecordingFolder(parent)) {
+        // The recorder and the viewer list these folders; a clip goes elsewhere.
+        report.error = QStringLiteral("%1 is one of the card's recording folders; choose another "
+                                      "folder for the clip")
+                           .arg(request.outputParent);
+        return kOperationFailed;
+    }
     const ClipSpan span =
         ChooseClipSpan(request.recordings, fromMs, toMs, WallMs(request.moment), request.spanGiven);
     report.messages << span.notes;
@@ -289,19 +321,14 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
                     WriteExportBody(format, piece, offset, out);
                 }
                 WriteExportTail(format, out);
-                return true;
             };
         };
         QString why;
-        if (!SaveOutput(
-                dir + u'/' + kSubtitles,
-                [&](QIODevice& out) {
-                    WriteSubtitles(pieces, out);
-                    return true;
-                },
-                &why) ||
-            !SaveOutput(dir + u'/' + kTrack, document(ExportFormat::Gpx), &why) ||
-            !SaveOutput(dir + u'/' + kTable, document(ExportFormat::Csv), &why)) {
+        if (!SaveText(
+                dir + u'/' + kSubtitles, [&](QIODevice& out) { WriteSubtitles(pieces, out); },
+                why) ||
+            !SaveText(dir + u'/' + kTrack, document(ExportFormat::Gpx), why) ||
+            !SaveText(dir + u'/' + kTable, document(ExportFormat::Csv), why)) {
             return failWith(why);
         }
         report.files << kSubtitles << kTrack << kTable;
@@ -341,9 +368,8 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         }
         list += Sha256ListLine(digest, SumName(source, finalGuess));
     }
-    if (QString why; !SaveOutput(
-            dir + u'/' + kSums, [&](QIODevice& out) { return out.write(list) == list.size(); },
-            &why)) {
+    if (QString why; !SaveText(
+            dir + u'/' + kSums, [&](QIODevice& out) { out.write(list); }, why)) {
         return failWith(why);
     }
     report.files << kSums;
