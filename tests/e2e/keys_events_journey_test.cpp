@@ -19,9 +19,12 @@
 #include "tool_bar.h"
 #include "wait_for.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
+
+#include <iostream>
 
 namespace kv::e2e {
 namespace {
@@ -279,6 +282,50 @@ TEST_F(EventListJourney, ChoosingAnEventOpensItsRecordingPausedAtItsFrameInAnyGr
         EXPECT_GE(e.peakG, far.peakG);
     }
     EXPECT_FALSE(list->shown().empty());
+    list->close();
+    CloseViewer();
+}
+
+} // namespace
+} // namespace kv::e2e
+
+namespace kv::e2e {
+namespace {
+
+// By hand, on a large card (KOLVISTA_E2E_BIG_CARD=/path/to/card, e.g. 5000
+// recordings): the whole card's events are listed and the last one opens.
+TEST_F(EventListJourney, ALargeCardIsListedAndItsLastEventOpens) {
+    const QString card = qEnvironmentVariable("KOLVISTA_E2E_BIG_CARD");
+    if (card.isEmpty()) {
+        GTEST_SKIP() << "set KOLVISTA_E2E_BIG_CARD to a card to run this by hand";
+    }
+    slot.roots = {card};
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_TRUE(OpenAtStart());
+    ASSERT_TRUE(WaitFor([&] { return C().Ready(); }));
+    host->OpenEventList();
+    views::CEventListDlg* list = host->EventList();
+    ASSERT_TRUE(list);
+    list->SetScope(views::EventScope::Card);
+    QElapsedTimer clock;
+    clock.start();
+    list->Search();
+    ASSERT_TRUE(WaitFor([&] { return !list->searching(); }));
+    std::cout << "events " << list->found().size() << " of " << list->recordingsRead()
+              << " recordings in " << clock.elapsed() << " ms\n";
+    Shot(QStringLiteral("large-card-events"));
+    ASSERT_FALSE(list->shown().empty());
+    const int last = static_cast<int>(list->shown().size()) - 1;
+    const FoundEvent event = list->shown().back();
+    list->table()->setCurrentCell(last, 0);
+    QTest::keyClick(list->table(), Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        return C().Ready() && window->Engine(0).playState == engine::kPaused &&
+               C().Playlist()[static_cast<std::size_t>(C().currentRecording)].frontPath ==
+                   event.frontPath &&
+               Frame(0) == event.frame;
+    })) << Frame(0);
+    Shot(QStringLiteral("large-card-last-event"));
     list->close();
     CloseViewer();
 }
