@@ -111,6 +111,7 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
                         std::int64_t momentMs, bool momentIsLoose) {
     ClipSpan span;
     std::vector<ClipPiece> all;
+    std::vector<std::pair<std::int64_t, QString>> unread; // start and name of each left out
     for (const RecordingEntry& entry : recordings) {
         const QString& file = entry.frontPath.isEmpty() ? entry.rearPath : entry.frontPath;
         if (file.isEmpty() || !IsRecordingName(file)) {
@@ -118,8 +119,7 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
         }
         const std::optional<RecordingTiming> timing = ReadTiming(file);
         if (!timing || timing->totalFrames == 0) {
-            span.notes << QStringLiteral("%1: no readable frame count or rate, left out")
-                              .arg(entry.rowName());
+            unread.emplace_back(WallMs(StartTimeFromName(file)), entry.rowName());
             continue;
         }
         ClipPiece piece;
@@ -163,10 +163,36 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
         span.error = QStringLiteral("no recording holds %1").arg(WallTimeText(WallTime(momentMs)));
         return span;
     }
+    // Recordings without a frame count near the span (one recording's length
+    // before it at most) are named: the clip may miss their time.
+    std::int64_t reach = 0;
+    for (const ClipPiece& p : all) {
+        reach = std::max(reach, endMs(p) - p.startMs);
+    }
+    for (const auto& [start, name] : unread) {
+        if (start >= fromMs - reach && start < toMs) {
+            span.notes << QStringLiteral("%1: no readable frame count or rate, left out").arg(name);
+        }
+    }
+    const ClipPiece& model = all[anchor];
     for (std::size_t i = 0; i < all.size(); ++i) {
         ClipPiece p = all[i];
         if (drive[i] != drive[anchor] || p.startMs >= toMs || endMs(p) <= fromMs) {
             continue;
+        }
+        if (p.rate != model.rate || p.scale != model.scale || p.timeLapse != model.timeLapse) {
+            span.notes << QStringLiteral("%1: another frame rate than %2, left out")
+                              .arg(p.entry.rowName(), model.entry.rowName());
+            continue;
+        }
+        // A damaged file keeps its place on the time line, empty.
+        for (QString* path : {&p.entry.frontPath, &p.entry.rearPath}) {
+            if (!path->isEmpty() && VerifyRecording(*path) != kRecordingSound) {
+                span.notes << QStringLiteral("%1: damaged or unreadable, left out (kolvista-cli "
+                                             "repair makes a playable copy)")
+                                  .arg(FileNameOf(*path).toString());
+                path->clear();
+            }
         }
         p.fromFrame =
             std::clamp<std::int64_t>(FrameOfMs(p, fromMs - p.startMs, false), 0, p.frames);
@@ -175,8 +201,13 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
             span.pieces.push_back(p);
         }
     }
+    if (std::all_of(span.pieces.begin(), span.pieces.end(), [](const ClipPiece& p) {
+            return p.entry.frontPath.isEmpty() && p.entry.rearPath.isEmpty();
+        })) {
+        span.pieces.clear();
+    }
     if (span.pieces.empty()) {
-        span.error = QStringLiteral("no frames between %1 and %2")
+        span.error = QStringLiteral("no playable recording between %1 and %2")
                          .arg(WallTimeText(WallTime(fromMs)), WallTimeText(WallTime(toMs)));
     }
     return span;

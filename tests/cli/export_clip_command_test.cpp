@@ -70,6 +70,34 @@ TEST(ExportClipCommand, WritesAFolderThatSha256sumChecksWithTheRecordingsUsed) {
     }
 }
 
+// The card's last drive: 20:00:00 a recording without rear file, 20:00:03 a
+// short one, 20:00:05 one cut inside its chunks, 20:00:08 one that lost
+// power (no index, no frame count).
+TEST(ExportClipCommand, KeepsWhatCanBeReadOfADamagedDriveAndNamesTheRest) {
+    const test_card::Card& card = test_card::Shared();
+    ASSERT_TRUE(card.ok) << card.error.toStdString();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const Result run = RunCli({"export-clip", card.root(), "--at", "2026-12-05 20:00:04",
+                               "--before", "4", "--after", "5", out.path()});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    for (const char* says :
+         {"A__S-261205-200000-000123F.AVI has no rear camera file",
+          "A___-261205-200005-000125F.AVI: damaged", "A___-261205-200005-000125R.AVI: damaged",
+          "A___-261205-200008-000126F.AVI: no readable frame count",
+          "front: 150 frames, 5.0 s from 2026-12-05 20:00:00",
+          "rear: 60 frames, 2.0 s from 2026-12-05 20:00:03"}) {
+        EXPECT_TRUE(run.err.contains(QLatin1String(says))) << says << "\n" << run.err.toStdString();
+    }
+    const QString folder = run.out.section(u'\n', 0, 0);
+    const test_card::ProgramRun check = test_card::RunProgram(
+        QStandardPaths::findExecutable(QStringLiteral("sha256sum")), {"-c", "SHA256SUMS"}, folder);
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+    // The front of the first two recordings and the rear of the second.
+    EXPECT_EQ(QString::fromUtf8(check.out).count(QStringLiteral(".AVI: OK")), 3)
+        << check.out.toStdString();
+}
+
 TEST(ExportClipCommand, RefusesWhatItCannotDoAndWritesNothing) {
     const test_card::Card& card = test_card::Shared();
     ASSERT_TRUE(card.ok) << card.error.toStdString();
