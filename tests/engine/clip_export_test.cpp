@@ -325,8 +325,10 @@ TEST_F(ClipExportTest, SubtitlesAndTrackFollowTheTelemetryScriptOnTheClipsTimeLi
         const QStringList lines = cues[static_cast<qsizetype>(i)].split(u'\n');
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines[0].toInt(), static_cast<int>(i) + 1);
-        EXPECT_TRUE(lines[1].startsWith(SrtTime(want[i].clipMs) + QStringLiteral(" --> ")))
-            << lines[1].toStdString();
+        // Each cue lasts until the next, across the recordings' boundaries.
+        const std::int64_t end =
+            i + 1 < want.size() ? want[i + 1].clipMs : want[i].clipMs + kRecordMs;
+        EXPECT_EQ(lines[1], SrtTime(want[i].clipMs) + QStringLiteral(" --> ") + SrtTime(end));
         EXPECT_TRUE(lines[2].startsWith(TimeText(want[i].record.EffectiveTime())))
             << lines[2].toStdString();
         if (want[i].record.speedKmh >= 0) {
