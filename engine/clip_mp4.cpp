@@ -424,7 +424,7 @@ OperationResult WriteMp4Clip(const std::vector<Mp4Piece>& pieces, const QString&
             }
             ++written.frames;
             if (control && (++done % 30) == 0) {
-                control->Progress(progressBase + done, progressTotal);
+                control->Progress(std::min(progressBase + done, progressTotal), progressTotal);
             }
         }
     }

@@ -198,49 +198,68 @@ protected:
     QTemporaryDir out_;
 };
 
+// Frames [from, to) of each recording in turn.
+std::vector<int> FrameRuns(std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> frames;
+    for (const auto& [from, to] : runs) {
+        for (int f = from; f < to; ++f) {
+            frames.push_back(f);
+        }
+    }
+    return frames;
+}
+
 TEST_F(ClipExportTest, BothCamerasCrossTheRecordingBoundariesFromTheKeyFrameBeforeTheStart) {
-    ClipReport report;
-    ASSERT_EQ(ExportClip(Request(), nullptr, report), kOperationDone) << report.error.toStdString();
-    EXPECT_EQ(QFileInfo(report.folder).fileName(), QStringLiteral("clip-20261204-081004"));
+    struct Case {
+        const char* what;
+        ClipRequest request;
+        const char* folder;
+        const char* firstFrame;
+        double askedSeconds;
+        std::vector<int> frames; // the stamps the pictures show, in order
+        int sources;
+    };
+    ClipRequest boundary = MomentClipRequest(SharedCard().entries, At(8, 10, 3), 1, 1, out_.path());
+    const Case cases[] = {
+        {"from 08:10:01.5 (key frame 30 of the first) through the second to frame 30 of the third",
+         Request(), "clip-20261204-081004", "2026-12-04 08:10:01", 5.5,
+         FrameRuns({{30, 90}, {0, 90}, {0, 30}}), 6},
+        {"a moment on the start of the second recording", boundary, "clip-20261204-081003",
+         "2026-12-04 08:10:02", 2.0, FrameRuns({{60, 90}, {0, 30}}), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipReport report;
+        ASSERT_EQ(ExportClip(c.request, nullptr, report), kOperationDone)
+            << report.error.toStdString();
+        EXPECT_EQ(QFileInfo(report.folder).fileName(), QLatin1String(c.folder));
+        EXPECT_EQ(report.sources.size(), c.sources);
+        for (const auto& [file, camera, letter] : {std::tuple{"front.mp4", &report.front, 'F'},
+                                                   std::tuple{"rear.mp4", &report.rear, 'R'}}) {
+            SCOPED_TRACE(file);
+            const QString path = report.folder + u'/' + QLatin1String(file);
+            const Probe probe = FfProbe(path);
+            EXPECT_EQ(probe.frames, static_cast<int>(c.frames.size()));
+            EXPECT_EQ(camera->frames, static_cast<std::int64_t>(c.frames.size()));
+            // The cut goes back to a key frame: at most one key interval more than asked.
+            EXPECT_GE(probe.seconds, c.askedSeconds - 0.05);
+            EXPECT_LE(probe.seconds, c.askedSeconds + camera->keyInterval + 0.05);
+            EXPECT_EQ(probe.audioCodec, QStringLiteral("aac"));
+            EXPECT_EQ(WallTimeText(camera->firstFrame), QLatin1String(c.firstFrame));
 
-    // Frames 30-89 of the first recording, all of the second, 0-29 of the third.
-    std::vector<int> want;
-    for (int f = 30; f < 90; ++f) {
-        want.push_back(f);
-    }
-    for (int f = 0; f < 90; ++f) {
-        want.push_back(f);
-    }
-    for (int f = 0; f < 30; ++f) {
-        want.push_back(f);
-    }
-    const double asked = 5.5;
-    for (const auto& [file, camera, letter] :
-         {std::tuple{"front.mp4", &report.front, 'F'}, std::tuple{"rear.mp4", &report.rear, 'R'}}) {
-        SCOPED_TRACE(file);
-        const QString path = report.folder + u'/' + QLatin1String(file);
-        const Probe probe = FfProbe(path);
-        EXPECT_EQ(probe.frames, static_cast<int>(want.size()));
-        EXPECT_EQ(camera->frames, static_cast<std::int64_t>(want.size()));
-        // The cut goes back to a key frame: at most one key interval more than asked.
-        EXPECT_GE(probe.seconds, asked - 0.05);
-        EXPECT_LE(probe.seconds, asked + camera->keyInterval + 0.05);
-        EXPECT_EQ(probe.audioCodec, QStringLiteral("aac"));
-        EXPECT_EQ(WallTimeText(camera->firstFrame), QStringLiteral("2026-12-04 08:10:01"));
+            const Stamps stamps = DecodeStamps(path);
+            EXPECT_EQ(stamps.frames, c.frames);
+            EXPECT_TRUE(std::all_of(stamps.cameras.begin(), stamps.cameras.end(),
+                                    [&](char camera) { return camera == letter; }));
 
-        const Stamps stamps = DecodeStamps(path);
-        EXPECT_EQ(stamps.frames, want);
-        EXPECT_TRUE(std::all_of(stamps.cameras.begin(), stamps.cameras.end(),
-                                [&](char c) { return c == letter; }));
-
-        // Fast start: the index comes before the pictures.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray head = f.read(4096);
-        ASSERT_GE(head.indexOf("moov"), 0);
-        EXPECT_TRUE(head.indexOf("mdat") < 0 || head.indexOf("moov") < head.indexOf("mdat"));
+            // Fast start: the index comes before the pictures.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(4096);
+            ASSERT_GE(head.indexOf("moov"), 0);
+            EXPECT_TRUE(head.indexOf("mdat") < 0 || head.indexOf("moov") < head.indexOf("mdat"));
+        }
     }
-    EXPECT_EQ(report.sources.size(), 6);
 }
 
 TEST_F(ClipExportTest, ARecordingWithoutARearFileLeavesItsTimeEmptyInTheRearVideo) {
