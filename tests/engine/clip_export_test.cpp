@@ -9,6 +9,7 @@
 #include "clip_export.h"
 #include "clip_span.h"
 #include "outside_tool.h"
+#include "wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -486,6 +490,53 @@ TEST_F(ClipExportTest, AFailedOrCancelledExportLeavesNothingAndSaysWhy) {
         EXPECT_EQ(faults::Snapshot(request.outputParent), before)
             << faults::Names(faults::Snapshot(request.outputParent));
     }
+}
+
+// An export killed half-way (in the rear video) has nothing under a visible
+// name, and the same export afterwards takes the moment's name.
+TEST_F(ClipExportTest, AKilledExportLeavesNoVisibleFolder) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const ClipRequest request = Request();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        OperationControl control;
+        control.progress = [&](std::int64_t done, std::int64_t total) {
+            if (done * 2 > total) {
+                const char stopped = 's';
+                (void)!::write(pipeFds[1], &stopped, 1);
+                for (;;) {
+                    ::pause();
+                }
+            }
+        };
+        ClipReport report;
+        ExportClip(request, &control, report);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pollfd waitFor{pipeFds[0], POLLIN, 0};
+    char c = 0;
+    const bool stopped = ::poll(&waitFor, 1, kWaitLimitMs) == 1 && ::read(pipeFds[0], &c, 1) == 1;
+    const QStringList visible =
+        QDir(out_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList hidden =
+        QDir(out_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(stopped) << "the export ended before half of its frames";
+    EXPECT_EQ(visible, QStringList()) << visible.join(u' ').toStdString();
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_TRUE(hidden[0].startsWith(QStringLiteral(".clip-20261204-081004-")))
+        << hidden[0].toStdString();
+
+    ClipReport report;
+    ASSERT_EQ(ExportClip(request, nullptr, report), kOperationDone) << report.error.toStdString();
+    EXPECT_EQ(QFileInfo(report.folder).fileName(), QStringLiteral("clip-20261204-081004"));
 }
 
 TEST(ClipSpanTimes, RecorderTimesParseAndCountWithoutAZone) {
