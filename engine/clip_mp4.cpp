@@ -285,7 +285,12 @@ OperationResult WriteMp4Clip(const std::vector<Mp4Piece>& pieces, const QString&
         written.error = QStringLiteral("%1: the first picture cannot be read").arg(pieces[0].path);
         return kOperationFailed;
     }
-    const QByteArray parameterSets = ParameterSets(firstPicture);
+    QByteArray parameterSets = ParameterSets(firstPicture);
+    // A recorder that writes the parameter sets only at the start of a file.
+    if (QByteArray start; parameterSets.isEmpty() && !head.video().empty() &&
+                          sources[0].Read(head.video().front(), start)) {
+        parameterSets = ParameterSets(start);
+    }
     if (parameterSets.isEmpty()) {
         written.error =
             QStringLiteral("%1: the key frame holds no H.264 parameter sets").arg(pieces[0].path);

@@ -254,7 +254,7 @@ TEST_F(ClipExportTest, BothCamerasCrossTheRecordingBoundariesFromTheKeyFrameBefo
             const Stamps stamps = DecodeStamps(path);
             EXPECT_EQ(stamps.frames, c.frames);
             EXPECT_TRUE(std::all_of(stamps.cameras.begin(), stamps.cameras.end(),
-                                    [&](char camera) { return camera == letter; }));
+                                    [&](char seen) { return seen == letter; }));
 
             // Fast start: the index comes before the pictures.
             QFile f(path);
