@@ -160,7 +160,11 @@ ClipSpan ChooseClipSpan(const RecordingList& recordings, std::int64_t fromMs, st
         }
     }
     if (anchor == all.size()) {
-        span.error = QStringLiteral("no recording holds %1").arg(WallTimeText(WallTime(momentMs)));
+        span.error =
+            momentIsLoose
+                ? QStringLiteral("no recording between %1 and %2")
+                      .arg(WallTimeText(WallTime(fromMs)), WallTimeText(WallTime(toMs)))
+                : QStringLiteral("no recording holds %1").arg(WallTimeText(WallTime(momentMs)));
         return span;
     }
     // Recordings without a frame count near the span (one recording's length
