@@ -360,22 +360,26 @@ TEST_F(ClipExportTest, SubtitlesAndTrackFollowTheTelemetryScriptOnTheClipsTimeLi
         }
     }
 
-    // Every record with a fix is a track point, in order.
+    // Every record with a fix is a track point, in order, its time the
+    // record's taken at +09:00 and written in UTC.
     QStringList points;
     for (const Want& w : want) {
         if (w.record.gpsStatus == 'A' && !w.record.positionBlank) {
+            const cm::LocalTime t = cm::AddSeconds(w.record.EffectiveTime(), -9 * 3600);
             points << QString::number(w.record.latitude, 'f', 7) + u',' +
-                          QString::number(w.record.longitude, 'f', 7);
+                          QString::number(w.record.longitude, 'f', 7) + u' ' +
+                          QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                                            t.hour, t.minute, t.second);
         }
     }
     ASSERT_FALSE(points.isEmpty()) << "the drive's first seconds should have a fix";
     QStringList written;
     static const QRegularExpression trkpt(
-        QStringLiteral("<trkpt lat=\"([^\"]+)\" lon=\"([^\"]+)\""));
+        QStringLiteral("<trkpt lat=\"([^\"]+)\" lon=\"([^\"]+)\"><time>([^.<]+)"));
     for (auto it = trkpt.globalMatch(Read(report.folder + QStringLiteral("/track.gpx")));
          it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        written << m.captured(1) + u',' + m.captured(2);
+        written << m.captured(1) + u',' + m.captured(2) + u' ' + m.captured(3);
     }
     EXPECT_EQ(written, points);
 
