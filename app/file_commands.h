@@ -32,6 +32,10 @@ public:
     // The video menu's telemetry export: GPX, KML, CSV or SRT of the
     // recording on show or of its group, into a folder the user chooses.
     void ExportTelemetryCommand();
+    // The video menu's clip of the moment shown: both cameras from 15 s
+    // before to 15 s after, with the telemetry and the checksums, in a new
+    // folder inside one the user chooses.
+    void ExportClipCommand();
 
     // A worker runs (the stop button then cancels it instead of rewinding).
     bool OperationRunning() const { return frame_.running(); }

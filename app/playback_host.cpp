@@ -455,6 +455,9 @@ void PlaybackHost::OnCommand(int commandId) {
     case playback::kTelemetryExportCommand - kToolBarFirstCommand:
         commands_->ExportTelemetryCommand();
         break;
+    case playback::kClipExportCommand - kToolBarFirstCommand:
+        commands_->ExportClipCommand();
+        break;
     case playback::kSettingsButton:
         if (!(window_.commandsRefused && window_.commandsRefused())) {
             window_.SettingDialog()->ShowCentredOn(&window_);

@@ -37,6 +37,7 @@ inline constexpr int kPictureModeCommand = 38200;
 inline constexpr int kEventListCommand = 38300;       // the video menu's event list
 inline constexpr int kKeySheetCommand = 38301;        // the video menu's key sheet
 inline constexpr int kTelemetryExportCommand = 38302; // GPX, KML, CSV, SRT
+inline constexpr int kClipExportCommand = 38303;      // the clip of the moment shown
 inline constexpr int kCaptionCloseId = 16;
 inline constexpr int kCaptionMaximiseId = 17;
 inline constexpr int kCaptionMinimiseId = 18;

@@ -40,6 +40,7 @@ inline constexpr QStringView kCsvFolder = u"CSV_FOLDER";
 inline constexpr QStringView kConnectFolder = u"CONNECT_FOLDER"; // backup and concatenation
 inline constexpr QStringView kSnapshotFolder = u"SNAPSHOT_FOLDER";
 inline constexpr QStringView kTelemetryFolder = u"TELEMETRY_FOLDER"; // GPX, KML, CSV, SRT
+inline constexpr QStringView kClipFolder = u"CLIP_FOLDER";           // clips of a moment
 
 // The maker's web site that publishes the version texts of the viewer, the
 // recorder's firmware and its GPS data: a host ("www.example.jp",

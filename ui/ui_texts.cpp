@@ -358,6 +358,10 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::TelemetryZoneLabel, u"時刻のUTCとの時差"),
     Entry(UiText::TelemetryZoneComputer, u"このコンピューターの設定"),
     Entry(UiText::TelemetryNotWritten, u"走行データを書き出せませんでした。"),
+    // Clip export from the viewer
+    Entry(UiText::MenuClipExport, u"この場面を書き出す…"),
+    Entry(UiText::ClipNotWritten, u"場面を書き出せませんでした。"),
+    Entry(UiText::ClipNoMoment, u"この場面の時刻がわかりません。"),
 };
 // clang-format on
 

@@ -365,9 +365,13 @@ enum class UiText : int {
     TelemetryZoneLabel = 317,
     TelemetryZoneComputer = 318,
     TelemetryNotWritten = 319,
+    // Clip export from the viewer
+    MenuClipExport = 320,
+    ClipNotWritten = 321,
+    ClipNoMoment = 322,
 };
 
-inline constexpr int kUiTextCount = 320;
+inline constexpr int kUiTextCount = 323;
 inline constexpr int kUiTextColumns = 2;
 
 // One entry: its id and its text in each language column. Both columns hold

@@ -19,8 +19,11 @@
 #include "tool_bar.h"
 #include "wait_for.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 
@@ -236,6 +239,26 @@ TEST_F(EventListJourney, ChoosingAnEventOpensItsRecordingPausedAtItsFrameInAnyGr
     // Both cameras of the card run at the same rate: the rear shows the same frame.
     EXPECT_TRUE(WaitFor([&] { return Frame(1) == chosen.frame; })) << Frame(1);
     Shot(QStringLiteral("event-opened"));
+
+    // The third click: the clip of this moment from the video menu's command,
+    // into the folder chosen; its checksums hold for every file and source.
+    const std::size_t seenBefore = dialogs->messages.size();
+    window->Command(playback::kClipExportCommand);
+    ASSERT_TRUE(WaitFor([&] {
+        return dialogs->messages.size() > seenBefore &&
+               dialogs->messages.back().text.startsWith(QStringLiteral("完了しました。\n"));
+    })) << dialogs->Texts().join(u'|').toStdString();
+    const QString clip =
+        QDir::fromNativeSeparators(dialogs->messages.back().text.section(u'\n', 1, 1));
+    EXPECT_TRUE(clip.startsWith(out + QStringLiteral("/clip-"))) << clip.toStdString();
+    for (const char* name : {"front.mp4", "rear.mp4", "telemetry.srt", "track.gpx", "SHA256SUMS"}) {
+        EXPECT_TRUE(QFileInfo::exists(clip + u'/' + QLatin1String(name))) << name;
+    }
+    QProcess check;
+    check.setWorkingDirectory(clip);
+    check.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 
     // The whole card: an event in a group that is not on show.
     list->SetScope(views::EventScope::Card);
