@@ -33,18 +33,27 @@ export TSAN_OPTIONS="suppressions=$(pwd)/tools/tsan.supp ignore_noninstrumented_
 export TZ=JST-9 QT_QPA_PLATFORM=offscreen
 
 status=0
+runs=0
 run() {
   local name=$1
   shift
+  runs=$((runs + 1))
+  local log="$build/$name-$runs.log"
   echo "run-tsan: $name $*"
   # A hang ends the run after 20 minutes instead of holding CI.
-  if ! timeout --signal=ABRT --kill-after=30 1200 "$build/tests/$name" "$@" >"$build/$name.log" 2>&1; then
-    echo "run-tsan: $name FAILED, log $build/$name.log:"
-    grep -A60 -m1 'WARNING: ThreadSanitizer' "$build/$name.log" || tail -n 60 "$build/$name.log"
+  if ! timeout --signal=ABRT --kill-after=30 1200 "$build/tests/$name" "$@" >"$log" 2>&1; then
+    echo "run-tsan: $name FAILED, log $log:"
+    grep -A60 -m1 'WARNING: ThreadSanitizer' "$log" || tail -n 60 "$log"
     status=1
   fi
 }
-run engine_tests
+# The clip export's tests run in a process of their own. After FFmpeg's
+# encoders in them had made and destroyed their mutexes, ThreadSanitizer took
+# the media player's mutex, at a reused address, for a destroyed one and
+# reported the accesses made under it as races (EngineOpsTest.OpenResults,
+# three runs of three); each part alone is clean.
+run engine_tests --gtest_filter='-Clip*'
+run engine_tests --gtest_filter='Clip*'
 run playback_tests
 # The app tests whose commands run on worker threads.
 run app_tests --gtest_filter='FileCommands*:OperationFrame*:PlaybackIntegration*:PrivateTrash*'
