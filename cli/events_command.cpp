@@ -147,12 +147,7 @@ int Events(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitUsage;
     }
     RecordingList entries;
-    if (!RecordingsOfSource(parsed->source, entries, err)) {
-        return kExitBadInput;
-    }
-    if (entries.empty()) {
-        err << "kolvista-cli: no recordings in " << parsed->source
-            << " (動画ファイルがありません。)\n";
+    if (!SomeRecordingsOfSource(parsed->source, entries, err)) {
         return kExitBadInput;
     }
     OperationConsole console(QStringLiteral("events"), err);

@@ -134,12 +134,7 @@ int ExportClipCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return kExitUsage;
     }
     RecordingList entries;
-    if (!RecordingsOfSource(parsed->source, entries, err)) {
-        return kExitBadInput;
-    }
-    if (entries.empty()) {
-        err << "kolvista-cli: no recordings in " << parsed->source
-            << " (動画ファイルがありません。)\n";
+    if (!SomeRecordingsOfSource(parsed->source, entries, err)) {
         return kExitBadInput;
     }
     engine::ClipRequest request;

@@ -41,6 +41,17 @@ bool RecordingsOfSource(const QString& source, RecordingList& entries, QTextStre
     return false;
 }
 
+bool SomeRecordingsOfSource(const QString& source, RecordingList& entries, QTextStream& err) {
+    if (!RecordingsOfSource(source, entries, err)) {
+        return false;
+    }
+    if (entries.empty()) {
+        err << "kolvista-cli: no recordings in " << source << " (動画ファイルがありません。)\n";
+        return false;
+    }
+    return true;
+}
+
 QStringList FrontFiles(const RecordingList& entries) {
     QStringList files;
     for (const RecordingEntry& e : entries) {

@@ -13,6 +13,10 @@ namespace kv::cli {
 // False, with a message on err, when the source does not exist.
 bool RecordingsOfSource(const QString& source, RecordingList& entries, QTextStream& err);
 
+// RecordingsOfSource for a command that needs at least one recording: also
+// false, with the message, when the source holds none.
+bool SomeRecordingsOfSource(const QString& source, RecordingList& entries, QTextStream& err);
+
 // The front-camera files of entries, in order (the files that hold telemetry).
 QStringList FrontFiles(const RecordingList& entries);
 
