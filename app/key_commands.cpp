@@ -71,14 +71,19 @@ std::span<const KeyBinding> KeyBindings() {
     return kBindings;
 }
 
-std::optional<KeyCommand> FindKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
+const KeyBinding* FindKeyBinding(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers counted = modifiers & kCounted;
     for (const KeyBinding& binding : kBindings) {
         if (binding.key == key && binding.modifiers == counted) {
-            return binding.command;
+            return &binding;
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<KeyCommand> FindKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
+    const KeyBinding* binding = FindKeyBinding(key, modifiers);
+    return binding ? std::optional<KeyCommand>(binding->command) : std::nullopt;
 }
 
 QString KeyText(const KeyBinding& binding) {

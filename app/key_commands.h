@@ -53,7 +53,9 @@ struct KeyBinding {
 // more than one key (its first is the one tooltips name).
 std::span<const KeyBinding> KeyBindings();
 
-// The command of a key press; keypad keys count as the same keys.
+// The binding of a key press (null for none); keypad keys count as the same keys.
+const KeyBinding* FindKeyBinding(int key, Qt::KeyboardModifiers modifiers);
+// Its command.
 std::optional<KeyCommand> FindKeyCommand(int key, Qt::KeyboardModifiers modifiers);
 
 // The key as the key sheet and the tooltips write it ("Space", "Ctrl+→", "[").

@@ -958,20 +958,14 @@ void CQuillonDlg::keyPressEvent(QKeyEvent* event) {
     // The window is a dialog underneath: Escape and Enter must never end the
     // viewer. A key that presses a tool button does so only when the button
     // could be clicked; the others go to the playback host.
-    const std::optional<KeyCommand> command = FindKeyCommand(event->key(), event->modifiers());
-    if (!command) {
+    const KeyBinding* binding = FindKeyBinding(event->key(), event->modifiers());
+    if (!binding) {
         event->ignore();
         return;
     }
     event->accept();
-    int button = -1;
-    for (const KeyBinding& binding : KeyBindings()) {
-        if (binding.command == *command) {
-            button = binding.toolButton;
-            break;
-        }
-    }
-    switch (*command) {
+    const int button = binding->toolButton;
+    switch (binding->command) {
     case KeyCommand::PlayPause:
         if (toolButtons_[playback::kPlayButton]->isEnabled()) {
             OnCommand(kToolBarFirstCommand + playback::kPlayButton);
@@ -1000,7 +994,7 @@ void CQuillonDlg::keyPressEvent(QKeyEvent* event) {
     case KeyCommand::Forward10Seconds:
     case KeyCommand::EventList:
     case KeyCommand::KeySheet:
-        Q_EMIT keyCommandIssued(static_cast<int>(*command));
+        Q_EMIT keyCommandIssued(static_cast<int>(binding->command));
         return;
     default:
         break;
