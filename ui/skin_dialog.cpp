@@ -2,6 +2,7 @@
 
 #include "skin_bitmap.h"
 #include "skin_button.h"
+#include "ui_texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +47,7 @@ QAbstractButton* CSkinDialog::CreateCloseButton(int commandId) {
     auto* button = new CSkinButton(commandId, this);
     button->setGeometry(place);
     button->SetSkin(skin::kCloseButton, place, t.factor(), devicePixelRatioF());
+    button->setToolTip(Text(UiText::DialogCloseTip)); // also its accessible name
     connect(button, &QAbstractButton::clicked, this,
             [this, commandId] { Q_EMIT CommandIssued(commandId); });
     button->show();

@@ -3,6 +3,7 @@
 #include "skin_bitmap.h"
 #include "ui_scale.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,8 +139,26 @@ void CSkinSliderCtrl::SetRange(int minimum, int maximum) {
 }
 
 void CSkinSliderCtrl::SetPosition(int value) {
+    const bool changed = position_ != value;
     position_ = value;
     repaint();
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void CSkinSliderCtrl::ChooseValue(int value) {
+    if (!interactive_ || !isEnabled() || maximum_ < minimum_) {
+        return;
+    }
+    dragPosition_ = std::clamp(value, minimum_, maximum_);
+    grabbedBeside_ = false;
+    Q_EMIT buttonDown(controlId_, dragPosition_);
+    if (maximum_ > minimum_) {
+        Q_EMIT thumbMoved(controlId_, dragPosition_);
+    }
+    Q_EMIT buttonUp(controlId_, dragPosition_);
 }
 
 void CSkinSliderCtrl::SetInteractive(bool interactive) {

@@ -58,6 +58,12 @@ public:
     // Stores the position and repaints at once.
     void SetPosition(int value);
 
+    // A value chosen without the mouse (the accessibility's value interface):
+    // reported as the thumb grabbed, dragged to value (clamped to the range)
+    // and released, so the owner takes it as it takes a drag. Nothing while
+    // the slider is disabled or not interactive.
+    void ChooseValue(int value);
+
     // The value under the mouse during the last press or drag.
     int dragPosition() const { return dragPosition_; }
     bool dragging() const { return dragging_; }
