@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include <vector>
+#include "kolvista_version.h"
 
 namespace kv::cli {
 
@@ -12,10 +12,15 @@ std::vector<Command>& Registry() {
 }
 
 void PrintUsage(QTextStream& stream) {
-    stream << "usage:\n";
+    stream << "usage: kolvista-cli COMMAND ARGUMENTS...\n"
+              "       kolvista-cli --help | --version\n"
+              "commands:\n";
     for (const Command& c : Registry()) {
         stream << "  kolvista-cli " << c.name << " " << c.usage << "\n";
     }
+    stream << "exit status: 0 done, 1 wrong arguments, 2 bad input or a failure, 3 cancelled "
+              "(Ctrl-C), 4 check found something\n"
+              "See kolvista-cli(1) for every command.\n";
 }
 
 } // namespace
@@ -24,12 +29,20 @@ CommandRegistrar::CommandRegistrar(const Command& command) {
     Registry().push_back(command);
 }
 
+const std::vector<Command>& Commands() {
+    return Registry();
+}
+
 int Run(const QStringList& args, std::FILE* outFile, std::FILE* errFile) {
     QTextStream out(outFile);
     QTextStream err(errFile);
     const QString name = args.value(0);
     if (name == u"--help" || name == u"-h") {
         PrintUsage(out);
+        return kExitOk;
+    }
+    if (name == u"--version") {
+        out << "kolvista-cli " << kProgramVersion << "\n";
         return kExitOk;
     }
     const QStringList rest = args.mid(1);

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <vector>
 
 namespace kv::cli {
 
@@ -32,5 +33,8 @@ struct Command {
 struct CommandRegistrar {
     explicit CommandRegistrar(const Command& command);
 };
+
+// Every registered command, in registration order (what --help lists).
+const std::vector<Command>& Commands();
 
 } // namespace kv::cli
