@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary DESTDIR and checks what lands there.
 #
-#   install_test.sh files BUILD     the programs, the menu entry and the icon,
+#   install_test.sh files BUILD     the programs, the menu entry, the icon, the
+#                                   manual pages, the copyright and changelog,
 #                                   and nothing else; the installed viewer keeps
 #                                   its settings in the configuration folder
 #                                   unless its start folder holds a settings file
@@ -42,7 +43,11 @@ fi
 expected="$prefix/bin/kolvista
 $prefix/bin/kolvista-cli
 $prefix/share/applications/kolvista.desktop
-$prefix/share/icons/hicolor/scalable/apps/kolvista.svg"
+$prefix/share/doc/kolvista/changelog.gz
+$prefix/share/doc/kolvista/copyright
+$prefix/share/icons/hicolor/scalable/apps/kolvista.svg
+$prefix/share/man/man1/kolvista-cli.1.gz
+$prefix/share/man/man1/kolvista.1.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\.||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
@@ -60,6 +65,19 @@ value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Type)" = Application ] || fail "Type is '$(value Type)'"
 grep -q '^Categories=.*AudioVideo;' "$entry" || fail "not in the AudioVideo menu"
 grep -q '^MimeType=.*video/x-msvideo;' "$entry" || fail "does not open AVI files"
+
+# The manual pages and the package changelog are gzip'd whole; the changelog
+# is an entry for this version.
+for file in man/man1/kolvista.1.gz man/man1/kolvista-cli.1.gz doc/kolvista/changelog.gz; do
+  gzip -t "$root$prefix/share/$file" || fail "$file is no gzip file"
+done
+page=$(gzip -dc "$root$prefix/share/man/man1/kolvista-cli.1.gz")
+grep -q '^\.TH KOLVISTA-CLI 1 ' <<<"$page" || fail "kolvista-cli.1.gz is not the manual page"
+version=$("$root$prefix/bin/kolvista-cli" --version)
+version=${version#kolvista-cli }
+changelog=$(gzip -dc "$root$prefix/share/doc/kolvista/changelog.gz")
+[[ $changelog == "kolvista ($version) "* ]] ||
+  fail "the changelog's entry is not version $version: ${changelog%%$'\n'*}"
 
 icon=$root$prefix/share/icons/hicolor/scalable/apps/kolvista.svg
 python3 - "$icon" <<'PY' || fail "the icon is not an SVG document"
