@@ -12,23 +12,26 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVISTA_TESTS=OFF 
 cmake --build "$build" -j"$(nproc)"
 
 card=${KOLVISTA_DEMO_CARD:-demo-card}
-if [ ! -f "$card/DRFormatConfig.dfc" ]; then
+# A card made before the demo card held its damaged last drive is made again
+# (the maker replaces files of the same names and adds the others).
+stamp="$card/.kolvista-demo-card"
+if [ ! -f "$card/DRFormatConfig.dfc" ] || [ ! -f "$stamp" ]; then
   echo "Making the demo card in $card ..."
   "$build/tools/cardmaker/kolvista-mkcard" --out "$card"
+  echo "made by tools/run-demo.sh with kolvista-mkcard --out" >"$stamp"
 fi
+card_path=$(cd "$card" && pwd)
 
 echo
-echo "The demo card in $card:"
-for f in "$card"/Normal/Front/*.AVI; do
-  [ -e "$f" ] || continue
-  "$build/cli/kolvista-cli" info "$f" | head -n 3 || true
-done
+echo "The demo card in $card_path:"
+"$build/cli/kolvista-cli" list "$card_path" | head -n 1 || true
 echo
-echo "Starting the viewer on $card. Until the file browser is built, the card's"
-echo "recordings form one list: the first is opened; Next/Previous move through it."
+echo "Starting the viewer on the demo card in $card_path."
+echo "It opens the card's first group (Normal), lists its recordings and shows the"
+echo "first one paused; README.md, \"What to try on the demo card\", says what to try."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running under xvfb-run for five seconds instead."
-  timeout 5 xvfb-run -a -s '-screen 0 1600x1000x24' "$build/app/kolvista" "$card" || true
+  timeout 5 xvfb-run -a -s '-screen 0 1600x1000x24' "$build/app/kolvista" "$card_path" || true
   exit 0
 fi
-exec "$build/app/kolvista" "$card"
+exec "$build/app/kolvista" "$card_path"

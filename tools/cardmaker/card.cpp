@@ -277,6 +277,12 @@ CardOptions TinyCardOptions() {
     return o;
 }
 
+CardOptions DemoCardOptions() {
+    CardOptions o;
+    o.damaged = true;
+    return o;
+}
+
 bool CheckCardOptions(const CardOptions& options, QString* error) {
     return CheckOptionValues(options, error);
 }

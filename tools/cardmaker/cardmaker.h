@@ -238,6 +238,11 @@ struct CardOptions {
 
 // The options of a small test-fixture card: 160x96 pictures, 3 s recordings.
 CardOptions TinyCardOptions();
+// The demo card (kolvista-mkcard without --tiny): the regular recordings of
+// every kind (drives with events of several kinds, a parking group, time-lapse
+// drives and parking) and the last drive that ends badly: a recording without
+// its rear file, one too short to play, and two damaged ones the viewer repairs.
+CardOptions DemoCardOptions();
 
 struct CardRecording {
     QString group; // "Normal" or "Parking"

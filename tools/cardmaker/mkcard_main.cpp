@@ -21,7 +21,8 @@ constexpr int kWriteFailed = 1;
 const char kUsage[] =
     "Usage: kolvista-mkcard --out DIR [options]\n"
     "Writes a recorder SD card (Normal/Front, Normal/Rear, Parking/Front, Parking/Rear,\n"
-    "DRFormatConfig.dfc) with demo recordings into DIR.\n"
+    "DRFormatConfig.dfc) with demo recordings into DIR. Without --tiny it is the demo\n"
+    "card: 20 recordings of every kind and a last drive that ends badly (see --damaged).\n"
     "\n"
     "  --out DIR        folder to write the card into (created when missing; files of\n"
     "                   the same names are replaced, other files are left alone)\n"
@@ -32,6 +33,8 @@ const char kUsage[] =
     "  --seconds N      length of each recording in seconds (default 10)\n"
     "  --count N        number of regular recordings (default 20)\n"
     "  --damaged        add a power-loss, a cut, a too-short and a rear-less recording\n"
+    "                   (the demo card has them; with --tiny only when asked)\n"
+    "  --no-damaged     leave them out of the demo card\n"
     "  --tiny           160x96 pictures and 3 s recordings, for test fixtures\n"
     "  --jobs N         parallel encoders (default: one per processor)\n"
     "  --crf N          H.264 quality, 0-51 (default 23; 16 with --tiny)\n"
@@ -120,12 +123,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    CardOptions options = tiny ? kv::cardmaker::TinyCardOptions() : CardOptions{};
+    CardOptions options =
+        tiny ? kv::cardmaker::TinyCardOptions() : kv::cardmaker::DemoCardOptions();
     QString out;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QStringLiteral("--damaged")) {
-            options.damaged = true;
+        if (a == QStringLiteral("--damaged") || a == QStringLiteral("--no-damaged")) {
+            options.damaged = a == QStringLiteral("--damaged");
             continue;
         }
         if (a == QStringLiteral("--tiny")) {
@@ -194,8 +198,9 @@ int main(int argc, char** argv) {
     for (const auto& r : plan) {
         files += r.hasRear ? 2 : 1;
     }
-    std::printf("kolvista-mkcard: wrote %zu recordings (%d files) to %s in %.1f s\n", plan.size(),
-                files, qPrintable(QDir::toNativeSeparators(QDir(out).absolutePath())),
+    std::printf("kolvista-mkcard: wrote %zu recording%s (%d file%s) to %s in %.1f s\n", plan.size(),
+                plan.size() == 1 ? "" : "s", files, files == 1 ? "" : "s",
+                qPrintable(QDir::toNativeSeparators(QDir(out).absolutePath())),
                 static_cast<double>(timer.elapsed()) / 1000.0);
     return 0;
 }

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace kv::cardmaker {
 namespace {
@@ -563,6 +565,69 @@ TEST_F(TinyCard, EveryFrameOfBothCamerasShowsItsNumber) {
             }
         }
     }
+}
+
+// The event kinds a recording's script marks, by the record bytes that mark them.
+std::set<std::string> EventKinds(const RecordingSpec& recipe) {
+    std::set<std::string> kinds;
+    for (const TelemetryScriptRecord& r : TelemetryScript(recipe)) {
+        const std::pair<bool, const char*> marks[] = {
+            {r.axis != ' ' && r.axis != 0, "G-sensor"},
+            {r.manual == 'D', "manual"},
+            {r.emergencyStop == 'D', "emergency stop"},
+            {r.parkingEvent == 'D', "parking"},
+            {r.speeding == 'D', "speeding"},
+            {r.approaching == 'D', "approaching"},
+            {r.driveSupport != 'N', "drive support"},
+        };
+        for (const auto& [marked, kind] : marks) {
+            if (marked) {
+                kinds.insert(kind);
+            }
+        }
+    }
+    return kinds;
+}
+
+// The demo card (the maker's card without --tiny) holds something of
+// everything the viewer shows, for a person trying it: a parking group, a
+// time-lapse drive, a recording without its rear camera, damaged recordings
+// the viewer can repair, and recordings with events of several kinds.
+TEST(CardPlan, TheDemoCardHoldsEveryKindToTry) {
+    const CardOptions demo = DemoCardOptions();
+    EXPECT_EQ(demo.frontWidth, CardOptions{}.frontWidth); // the regular demo pictures
+    EXPECT_EQ(demo.count, CardOptions{}.count);
+    const auto plan = PlanCard(demo);
+    EXPECT_EQ(plan.size(), 24u);
+    int parkingGroup = 0;
+    int timeLapseDrives = 0;
+    int withoutRear = 0;
+    int repairable = 0;
+    int tooShort = 0;
+    int severalKinds = 0;
+    std::set<std::string> allKinds;
+    for (const CardRecording& r : plan) {
+        SCOPED_TRACE(r.front.fileName.toStdString());
+        parkingGroup += r.group == QStringLiteral("Parking") ? 1 : 0;
+        timeLapseDrives +=
+            IsTimeLapseName(r.front.fileName) && !IsParkingGroupName(r.front.fileName) ? 1 : 0;
+        withoutRear += r.hasRear ? 0 : 1;
+        repairable += r.front.damage != Damage::None && r.rear.damage != Damage::None ? 1 : 0;
+        tooShort += r.variant == CardVariant::TooShort ? 1 : 0;
+        const std::set<std::string> kinds = EventKinds(r.front);
+        severalKinds += kinds.size() >= 2 ? 1 : 0;
+        allKinds.insert(kinds.begin(), kinds.end());
+    }
+    EXPECT_GE(parkingGroup, 4);
+    EXPECT_GE(timeLapseDrives, 2);
+    EXPECT_EQ(withoutRear, 1);
+    EXPECT_EQ(repairable, 2); // the power-loss and the cut recording
+    EXPECT_EQ(tooShort, 1);
+    EXPECT_GE(severalKinds, 2);
+    EXPECT_EQ(allKinds.size(), 7u) << "every kind of event on the card";
+
+    // The damaged drive is the last one, after every regular recording.
+    EXPECT_EQ(plan.back().variant, CardVariant::PowerLoss);
 }
 
 TEST(CardPlan, DefaultCardAndCounts) {

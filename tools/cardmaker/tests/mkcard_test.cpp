@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kv::cardmaker {
 namespace {
 
@@ -76,6 +78,50 @@ TEST(Mkcard, HelpAndWriteFailure) {
                    QStringLiteral("--out"), blocker + QStringLiteral("/card")});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_TRUE(o.err.contains(QStringLiteral("cannot create"))) << o.err.toStdString();
+}
+
+// Without --tiny the card is the demo card, with its drive that ends badly
+// (unless --no-damaged); --tiny cards hold it only with --damaged. Small
+// pictures and one regular recording keep the writing short.
+TEST(Mkcard, TheDemoCardHoldsTheDamagedDriveAndTinyCardsOnlyWhenAsked) {
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool damaged;
+    };
+    const QStringList small = {QStringLiteral("--front"),   QStringLiteral("160x96"),
+                               QStringLiteral("--rear"),    QStringLiteral("160x96"),
+                               QStringLiteral("--seconds"), QStringLiteral("3"),
+                               QStringLiteral("--count"),   QStringLiteral("1")};
+    const std::vector<Case> cases = {
+        {"the demo card", small, true},
+        {"the demo card without the damaged drive", small + QStringList{"--no-damaged"}, false},
+        {"a tiny card", {"--tiny", "--count", "1"}, false},
+        {"a tiny card with the damaged drive", {"--tiny", "--count", "1", "--damaged"}, true},
+    };
+    CardOptions demo = DemoCardOptions();
+    demo.frontWidth = demo.rearWidth = 160;
+    demo.frontHeight = demo.rearHeight = 96;
+    demo.seconds = 3;
+    demo.count = 1;
+    const auto plan = PlanCard(demo);
+    ASSERT_EQ(plan.size(), 5u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("card"));
+        const Outcome o = RunMkcard(c.args + QStringList{QStringLiteral("--out"), out});
+        ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains(c.damaged ? QStringLiteral("wrote 5 recordings (9 files)")
+                                             : QStringLiteral("wrote 1 recording (2 files)")))
+            << o.out.toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(out).filePath(plan.front().FrontPath())));
+        for (std::size_t i = 1; i < plan.size(); ++i) {
+            EXPECT_EQ(QFile::exists(QDir(out).filePath(plan[i].FrontPath())), c.damaged)
+                << plan[i].front.fileName.toStdString();
+        }
+    }
 }
 
 TEST(Mkcard, WritesATinyCardAtTheRequestedRate) {
