@@ -1,5 +1,6 @@
 #include "media_player.h"
 
+#include "decoder_threads.h"
 #include "frame_seek.h"
 #include "picture_converter.h"
 #include "thinning.h"
@@ -40,6 +41,8 @@ bool MediaPlayer::Open(const QString& path, QString* error) {
     framesPerSecond_ =
         source_.scale() == 0 ? 30.0 : static_cast<double>(source_.rate()) / source_.scale();
     path_ = path;
+    OpenPlayerCount::Add();
+    counted_ = true;
     clock_.SetFrameRate(source_.rate(), source_.scale());
     {
         std::lock_guard lock(mutex_);
@@ -77,6 +80,9 @@ void MediaPlayer::Close() {
     }
     if (presentThread_.joinable()) {
         presentThread_.join();
+    }
+    if (std::exchange(counted_, false)) {
+        OpenPlayerCount::Remove();
     }
     std::lock_guard lock(mutex_);
     queue_.clear();
@@ -385,7 +391,11 @@ void MediaPlayer::Push(Queued item, std::unique_lock<std::mutex>& lock) {
 
 void MediaPlayer::DecodeLoop() {
     VideoDecoder decoder;
-    if (!decoder.Open(kPlaybackDecoderThreads)) {
+    // The cores are shared with the other camera: the decoder takes its
+    // share again at each seek, and at a key frame while playing on.
+    int threads = PlaybackDecoderThreads();
+    decoderThreads_ = threads;
+    if (!decoder.Open(threads)) {
         std::lock_guard lock(mutex_);
         decodeEnded_ = true;
         return;
@@ -426,6 +436,11 @@ void MediaPlayer::DecodeLoop() {
                 cache_.SetSize(size);
             }
             lock.unlock();
+            if (const int wanted = PlaybackDecoderThreads(); wanted != threads) {
+                threads = wanted;
+                decoderThreads_ = threads;
+                decoder.Open(threads);
+            }
             const auto passed = [&](DecodedPicture& picture) {
                 FramePtr scaled =
                     paused && cacheable_ ? scaler.ScaledCopy(picture.frame.get(), size) : nullptr;
@@ -476,8 +491,30 @@ void MediaPlayer::DecodeLoop() {
         }
         bool ended = false;
         bool cut = false;
+        std::vector<DecodedPicture> pictures;
+        std::vector<FramePtr> scaled; // for the step cache, while paused
+        const auto receive = [&] {
+            DecodedPicture picture;
+            while (decoder.Receive(picture)) {
+                if (!running && cacheable_) {
+                    scaled.push_back(scaler.ScaledCopy(picture.frame.get(), size));
+                }
+                pictures.push_back(std::move(picture));
+            }
+        };
         if (next < frameCount_) {
             const ChunkRef& ref = source_.video()[static_cast<std::size_t>(next)];
+            if (const int wanted = PlaybackDecoderThreads(); ref.key && wanted != threads) {
+                // A key frame needs nothing decoded before it: the pictures
+                // still in the decoder come out, and a decoder with the new
+                // share of threads goes on.
+                decoder.SendEnd();
+                receive();
+                threads = wanted;
+                decoderThreads_ = threads;
+                decoder.Open(threads);
+                decoder.SetSkipLoopFilter(step.skipLoopFilter);
+            }
             if (!source_.Read(ref, chunk) || !decoder.Send(chunk, next, ref.key)) {
                 ended = true; // the file was cut or replaced, or the decoder gave up
                 cut = true;
@@ -487,15 +524,7 @@ void MediaPlayer::DecodeLoop() {
             decoder.SendEnd();
             ended = true;
         }
-        std::vector<DecodedPicture> pictures;
-        std::vector<FramePtr> scaled; // for the step cache, while paused
-        DecodedPicture picture;
-        while (decoder.Receive(picture)) {
-            if (!running && cacheable_) {
-                scaled.push_back(scaler.ScaledCopy(picture.frame.get(), size));
-            }
-            pictures.push_back(std::move(picture));
-        }
+        receive();
         lock.lock();
         if (serial != serial_) {
             continue; // the pictures belong to a position given up since

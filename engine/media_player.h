@@ -95,6 +95,8 @@ public:
     std::size_t stepCacheBytes();
     bool stepCached(std::int64_t frame);
     std::int64_t stepsFromDecoded() const { return stepsFromDecoded_.load(); }
+    // Threads of the playing decoder (its share of the cores).
+    int decoderThreads() const { return decoderThreads_.load(); }
 
     // The step cache's bound, per camera.
     static constexpr std::size_t kStepCacheBytes = 24u << 20;
@@ -165,6 +167,8 @@ private:
     std::atomic<std::int64_t> dropped_{0};
     std::atomic<std::int64_t> paced_{0};
     std::atomic<std::int64_t> stepsFromDecoded_{0};
+    std::atomic<int> decoderThreads_{0};
+    bool counted_ = false; // in OpenPlayerCount while a recording is open
     std::thread decodeThread_;
     std::thread presentThread_;
 };

@@ -29,9 +29,8 @@ struct DecodedPicture {
 // A second reference to the same picture (no pixels are copied).
 DecodedPicture SharePicture(const DecodedPicture& picture);
 
-// Decoder threads of a playing camera (frame threading: a frame per thread in
-// flight). Three decode a single 1080p stream a few percent faster on two
-// cores, but with both cameras playing at x4 two per camera show more pictures.
+// The most decoder threads a playing camera gets (frame threading: a frame
+// per thread in flight); decoder_threads.h shares the cores among the cameras.
 constexpr int kPlaybackDecoderThreads = 2;
 
 class VideoDecoder {

@@ -1,3 +1,4 @@
+#include "decoder_threads.h"
 #include "frame_time.h"
 #include "picture_layout.h"
 #include "rate_rules.h"
@@ -137,6 +138,27 @@ TEST(Thinning, WhatIsLeftOutWhenDecodingFallsBehind) {
             ThinBeforeSend(c.running, c.speed, c.clock, c.next, 30, c.nextKey, c.pipeline);
         EXPECT_EQ(step.skipLoopFilter, c.skipLoopFilter) << c.what;
         EXPECT_EQ(step.jumpTo, c.jumpTo) << c.what;
+    }
+}
+
+TEST(DecoderThreads, TheCoresAreSharedAmongTheCamerasPlaying) {
+    struct Case {
+        const char* what;
+        int cores, players, most;
+        int threads;
+    };
+    const Case cases[] = {
+        {"two cores, both cameras", 2, 2, 2, 1},
+        {"two cores, one camera", 2, 1, 2, 2},
+        {"two cores, nothing open yet", 2, 0, 2, 2},
+        {"eight cores, both cameras: at most two", 8, 2, 2, 2},
+        {"one core, both cameras", 1, 2, 2, 1},
+        {"three cores, two cameras", 3, 2, 2, 1},
+        {"core count unknown", 0, 2, 2, 1},
+        {"more players than cores", 2, 5, 2, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecoderThreadsFor(c.cores, c.players, c.most), c.threads) << c.what;
     }
 }
 

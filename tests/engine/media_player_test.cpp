@@ -1,5 +1,6 @@
 // The player on a real recording whose pictures print their frame number.
 
+#include "decoder_threads.h"
 #include "frame_seek.h"
 #include "media_player.h"
 #include "picture_converter.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace kv::engine {
@@ -373,12 +376,70 @@ TEST_F(MediaPlayerTest, StepsBackAndForthFromPicturesDecodedAlready) {
 TEST_F(MediaPlayerTest, ReopensAgainAndAgain) {
     RecordingSurface surface;
     MediaPlayer player(0, &surface, &surface);
+    const int before = OpenPlayerCount::Get();
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(player.Open(path));
+        EXPECT_EQ(OpenPlayerCount::Get(), before + 1);
         player.PlayFrom(i % frames, 2.0);
         player.Close();
     }
     EXPECT_FALSE(player.Open(dir->path() + "/missing-000001F.AVI"));
+    EXPECT_EQ(OpenPlayerCount::Get(), before) << "a player that failed to open still counts";
+}
+
+// The other camera opened and closed while this one plays: the decoder takes
+// its new share of the cores at a key frame, and no picture is lost or shown
+// out of order on the way.
+TEST_F(MediaPlayerTest, KeepsEveryPictureWhenTheOtherCameraComesAndGoes) {
+    // Five seconds: key frames at 0, 30, 60, 90 and 120.
+    const QString longer = WriteTinyRecording(dir->path(), "A__S-261205-093100-000102F.AVI", 5.0);
+    constexpr std::int64_t kFrames = 150;
+    RecordingSurface surface;
+    FakeTime time;
+    MediaPlayer player(0, &surface, &surface, time.now());
+    ASSERT_TRUE(player.Open(longer));
+    ASSERT_EQ(player.FrameCount(), kFrames);
+    ASSERT_TRUE(surface.WaitFor(0));
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int alone = DecoderThreadsFor(cores, OpenPlayerCount::Get(), kPlaybackDecoderThreads);
+    const int shared =
+        DecoderThreadsFor(cores, OpenPlayerCount::Get() + 1, kPlaybackDecoderThreads);
+    EXPECT_EQ(player.decoderThreads(), alone);
+    player.PlayFrom(0, 1.0);
+    ASSERT_TRUE(kv::WaitFor([&] { return player.clockRunning(); }));
+
+    RecordingSurface otherSurface;
+    MediaPlayer other(1, &otherSurface, &otherSurface);
+    constexpr std::int64_t kFrameNanos = 1'000'000'000 / 30 + 1;
+    for (std::int64_t n = 1; n < kFrames; ++n) {
+        if (n == 10) {
+            ASSERT_TRUE(other.Open(path)); // the share changes at key frame 30
+        }
+        if (n == 70) {
+            EXPECT_EQ(player.decoderThreads(), shared) << "no new share while the other played";
+            other.Close(); // and back at key frame 90
+        }
+        time.nanos += kFrameNanos;
+        ASSERT_EQ(player.CurrentFrame(), n);
+        ASSERT_TRUE(surface.WaitFor(n)) << "frame " << n << " never shown";
+    }
+    EXPECT_EQ(player.decoderThreads(), alone);
+    surface.With([&] {
+        // After frame 0 (shown when opened and again when played from), one
+        // picture of each frame in order, each printing its own number.
+        std::vector<std::int64_t> after(std::find_if(surface.frames.begin(), surface.frames.end(),
+                                                     [](std::int64_t f) { return f != 0; }),
+                                        surface.frames.end());
+        std::vector<std::int64_t> expected;
+        for (std::int64_t n = 1; n < kFrames; ++n) {
+            expected.push_back(n);
+        }
+        EXPECT_EQ(after, expected);
+        for (std::size_t i = 0; i < surface.frames.size(); ++i) {
+            EXPECT_EQ(surface.stamps[i], surface.frames[i]) << i;
+        }
+        return 0;
+    });
 }
 
 } // namespace
