@@ -483,7 +483,7 @@ void MediaPlayer::DecodeLoop() {
         // goes in, and reaches the screen about a frame later.
         const ThinningStep step =
             ThinBeforeSend(running, speed, clockFrame, next, keyInterval_,
-                           source_.KeyFrameAtOrAfter(clockFrame + 1), kPlaybackDecoderThreads + 1);
+                           source_.KeyFrameAtOrAfter(clockFrame + 1), threads + 1);
         decoder.SetSkipLoopFilter(step.skipLoopFilter);
         if (step.jumpTo >= 0) {
             decoder.Flush();
