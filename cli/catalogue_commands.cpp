@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "entry_printing.h"
 #include "memory_tree.h"
 
@@ -35,12 +36,12 @@ int Scan(const QString& argument, QTextStream& out, QTextStream& err) {
         return kExitBadInput;
     }
     SortEntries(entries);
-    out << "output folder: " << result.outputFolder << "\n";
-    out << "tree (" << tree.ItemCount() << " items, kind masks in hex):\n";
+    out << "folder: " << result.outputFolder << "\n";
+    out << "tree (" << Counted(tree.ItemCount(), "item") << ", kind masks in hex):\n";
     for (const QString& line : tree.Dump(kTreeRoot, 1)) {
         out << line << "\n";
     }
-    out << "entries (" << entries.size() << " of " << pairs << " recordings):\n";
+    out << "entries (" << entries.size() << " of " << Counted(pairs, "recording") << "):\n";
     PrintEntries(entries, out);
     return kExitOk;
 }
@@ -54,7 +55,8 @@ int List(const QString& folder, QTextStream& out, QTextStream& err) {
     RecordingList entries;
     int files = 0;
     CollectAll(catalogue, QDir::cleanPath(folder), entries, files, 0);
-    out << entries.size() << " recordings in " << files << " files\n";
+    out << Counted(static_cast<std::int64_t>(entries.size()), "recording") << " in "
+        << Counted(files, "file") << "\n";
     PrintEntries(entries, out);
     return kExitOk;
 }

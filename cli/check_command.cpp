@@ -2,6 +2,7 @@
 // do not agree.
 
 #include "commands.h"
+#include "counted_words.h"
 #include "recording_sources.h"
 #include "time_check.h"
 
@@ -29,7 +30,8 @@ int Check(const QString& source, QTextStream& out, QTextStream& err) {
         flagged += c.findings.isEmpty() ? 0 : 1;
     }
     out << "checked " << entries.size() - static_cast<std::size_t>(unchecked) << " of "
-        << entries.size() << " recordings: " << flagged << " with findings";
+        << Counted(static_cast<std::int64_t>(entries.size()), "recording") << ": " << flagged
+        << " with findings";
     if (unchecked > 0) {
         out << ", " << unchecked << " not checked";
     }

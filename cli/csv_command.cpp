@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "csv_export.h"
 #include "operation_console.h"
 #include "output_target.h"
@@ -54,7 +55,8 @@ int Csv(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString reason;
     switch (ExportCsv(entries, folder, console.control(), &written, &why, &reason)) {
     case kOperationDone:
-        out << "wrote " << entries.size() << " recordings to " << written << "\n";
+        out << "wrote " << Counted(static_cast<std::int64_t>(entries.size()), "recording") << " to "
+            << written << "\n";
         return kExitOk;
     case kOperationCancelled:
         err << "kolvista-cli: cancelled; nothing written\n";

@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "delete.h"
 #include "operation_console.h"
 #include "recording_name.h"
@@ -77,14 +78,17 @@ int Delete(const QStringList& files, QTextStream& out, QTextStream& err) {
     case kOperationDone:
         return kExitOk;
     case kOperationCancelled:
-        err << "kolvista-cli: delete cancelled; " << jobs.size() - removed
-            << " recording(s) left as they were\n";
+        err << "kolvista-cli: delete cancelled; "
+            << Counted(static_cast<std::int64_t>(jobs.size() - removed), "recording")
+            << " left as they were\n";
         return kExitCancelled;
     default: {
         // The worker goes from the last recording to the first.
         const RecordingEntry& failed = jobs[jobs.size() - 1 - removed];
+        const auto before = static_cast<std::int64_t>(jobs.size() - removed - 1);
         err << "kolvista-cli: cannot delete " << RowPathOf(failed) << ": " << failure << "; the "
-            << jobs.size() - removed - 1 << " recording(s) before it were left as they were\n";
+            << Counted(before, "recording") << " before it " << (before == 1 ? "was" : "were")
+            << " left as they were\n";
         return kExitBadInput;
     }
     }

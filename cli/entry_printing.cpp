@@ -24,7 +24,8 @@ void PrintEntries(const RecordingList& entries, QTextStream& out) {
     for (const RecordingEntry& e : entries) {
         out << QString::asprintf("%5d  ", e.sequence) << e.rowName() << "  front "
             << State(e.frontPath, e.frontDamaged) << "  rear " << State(e.rearPath, e.rearDamaged)
-            << "  expected " << e.frontExpectedLength << " / " << e.rearExpectedLength << "\n";
+            << "  expected size " << e.frontExpectedLength << " / " << e.rearExpectedLength
+            << " bytes\n";
     }
 }
 

@@ -2,6 +2,7 @@
 // card, in time order, as the viewer's event list shows them.
 
 #include "commands.h"
+#include "counted_words.h"
 #include "event_codes.h"
 #include "event_search.h"
 #include "operation_console.h"
@@ -171,10 +172,11 @@ int Events(const QStringList& args, QTextStream& out, QTextStream& err) {
         PrintTable(result.events, out);
     }
     out.flush();
-    err << result.events.size() << " events in " << result.recordingsRead << " recordings";
+    err << Counted(static_cast<std::int64_t>(result.events.size()), "event") << " in "
+        << Counted(result.recordingsRead, "recording");
     if (result.recordingsSkipped > 0) {
-        err << "; " << result.recordingsSkipped
-            << " recordings skipped (no readable video index or telemetry)";
+        err << "; " << Counted(result.recordingsSkipped, "recording")
+            << " skipped (no readable video index or telemetry)";
     }
     err << "\n";
     return kExitOk;

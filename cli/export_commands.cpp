@@ -2,6 +2,7 @@
 // telemetry of one recording, a group or a whole card for other programs.
 
 #include "commands.h"
+#include "counted_words.h"
 #include "operation_console.h"
 #include "output_target.h"
 #include "recording_sources.h"
@@ -113,11 +114,12 @@ int Export(ExportFormat format, const QStringList& args, QTextStream& out, QText
     PrintSkipped(report, err);
     switch (result) {
     case kOperationDone:
-        out << "wrote " << report.recordings << " recordings to " << target << ": ";
+        out << "wrote " << Counted(report.recordings, "recording") << " to " << target << ": ";
         if (format == ExportFormat::Csv) {
-            out << report.records << " records\n";
+            out << Counted(report.records, "record") << "\n";
         } else {
-            out << report.points << " track points in " << report.segments << " segments\n";
+            out << Counted(report.points, "track point") << " in "
+                << Counted(report.segments, "segment") << "\n";
         }
         return kExitOk;
     case kOperationCancelled:
@@ -171,13 +173,13 @@ int ExportSrt(const QStringList& args, QTextStream& out, QTextStream& err) {
             QDir().mkpath(QFileInfo(targets[i]).path()); // a sub-folder's name (above)
         }
         if (ExportSubtitles(files[i], targets[i], &report)) {
-            out << targets[i] << ": " << report.records << " cues\n";
+            out << targets[i] << ": " << Counted(report.records, "cue") << "\n";
             ++written;
         } else {
             err << "skipped: " << report.error << "\n";
         }
     }
-    out << "wrote " << written << " of " << files.size() << " subtitle files\n";
+    out << "wrote " << written << " of " << Counted(files.size(), "subtitle file") << "\n";
     return written == 0 ? kExitBadInput : kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // kolvista-cli hash: a SHA-256 list of every recording file of a source.
 
 #include "commands.h"
+#include "counted_words.h"
 #include "file_hash.h"
 #include "operation_console.h"
 #include "output_target.h"
@@ -44,7 +45,7 @@ int Hash(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     switch (result) {
     case kOperationDone:
-        out << "wrote the SHA-256 of " << report.files << " files (" << report.bytes
+        out << "wrote the SHA-256 of " << Counted(report.files, "file") << " (" << report.bytes
             << " bytes) to " << target << "\n";
         out << "verify with: cd " << base << " && sha256sum -c "
             << QFileInfo(target).absoluteFilePath() << "\n";

@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "file_hash.h"
 #include "free_space.h"
 #include "join.h"
@@ -78,7 +79,7 @@ int Join(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     switch (result) {
     case kOperationDone:
-        out << "joined " << jobs.size() << " recordings\n";
+        out << "joined " << Counted(static_cast<std::int64_t>(jobs.size()), "recording") << "\n";
         out << "front: " << outputs.front << "\n";
         out << "       sha256 " << FileSha256(outputs.front) << "\n";
         if (report.rearWritten) {

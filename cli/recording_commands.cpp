@@ -5,6 +5,7 @@
 #include "avi_verify.h"
 #include "byte_order.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "telemetry_reader.h"
 #include "time_check.h"
 #include "track_export.h"
@@ -84,10 +85,11 @@ int Info(const QString& path, QTextStream& out, QTextStream& err) {
         }
     }
     out << "movi size:       " << clip->moviSize() << " bytes\n";
-    out << "index:           " << clip->index.size() << " entries: " << video << " video (" << keys
-        << " key), " << audio << " audio\n";
+    out << "index:           "
+        << Counted(static_cast<std::int64_t>(clip->index.size()), "entry", "entries") << ": "
+        << video << " video (" << keys << " key), " << audio << " audio\n";
     if (clip->hasTelemetry) {
-        out << "telemetry block: " << clip->recordCount << " records (trailer count "
+        out << "telemetry block: " << Counted(clip->recordCount, "record") << " (trailer count "
             << clip->trailerCount << ")\n";
     }
     TelemetryHeader header;

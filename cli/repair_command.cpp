@@ -3,6 +3,7 @@
 
 #include "avi_verify.h"
 #include "commands.h"
+#include "counted_words.h"
 #include "file_hash.h"
 #include "operation_console.h"
 #include "output_target.h"
@@ -85,7 +86,7 @@ int Repair(const QString& source, const QString& chosenTarget, bool replace, QTe
     switch (result) {
     case kOperationDone:
         out << "repaired:  " << source << "\n";
-        out << "indexed:   " << report.videoChunks + report.audioChunks << " chunks ("
+        out << "indexed:   " << Counted(report.videoChunks + report.audioChunks, "chunk") << " ("
             << report.videoChunks << " video, " << report.audioChunks << " audio)\n";
         out << "movi size: " << report.moviSize << " bytes\n";
         out << "output:    " << target << " (" << report.outputSize << " bytes)\n";
@@ -101,8 +102,9 @@ int Repair(const QString& source, const QString& chosenTarget, bool replace, QTe
 }
 
 void PrintOutcome(const QString& target, const RepairOutcome& o, QTextStream& out) {
-    out << "  recovered: " << o.frames << " frames, " << o.audioChunks << " audio chunks, "
-        << QString::number(o.seconds, 'f', 3) << " s\n";
+    out << "  recovered: " << Counted(o.frames, "frame") << ", "
+        << Counted(o.audioChunks, "audio chunk") << ", " << QString::number(o.seconds, 'f', 3)
+        << " s\n";
     out << "  dropped:   ";
     if (o.announcedFrames > o.frames) {
         out << o.announcedFrames - o.frames << " of the " << o.announcedFrames
@@ -141,8 +143,8 @@ int RepairAll(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
     }
     if (damaged.isEmpty()) {
-        out << "no damaged recordings in " << source << " (" << sound
-            << " files sound); nothing written\n";
+        out << "no damaged recordings in " << source << " (" << Counted(sound, "file")
+            << " sound); nothing written\n";
         return kExitOk;
     }
     // Every recording of the source is an input: no copy may replace one.
@@ -201,8 +203,8 @@ int RepairAll(const QStringList& args, QTextStream& out, QTextStream& err) {
             failed << damaged[i];
         }
     }
-    out << "repaired " << repaired << " of " << damaged.size() << " damaged files into " << folder
-        << " (" << sound << " files sound)\n";
+    out << "repaired " << repaired << " of " << Counted(damaged.size(), "damaged file") << " into "
+        << folder << " (" << Counted(sound, "file") << " sound)\n";
     for (const QString& f : failed) {
         err << "kolvista-cli: cannot repair " << f << "\n";
     }

@@ -130,5 +130,41 @@ TEST(CliCatalogue, ScanAndListACard) {
     EXPECT_EQ(RunCli({"scan", "/nonexistent/x/y"}).code, kExitBadInput);
 }
 
+// One of a thing is said in the singular, and each label names what follows
+// it: scan's folder is the folder listed, not a folder written to.
+TEST(CliCatalogue, CountsAgreeWithTheirNounsAndLabelsSayWhatTheyAre) {
+    QTemporaryDir card;
+    QTemporaryDir out;
+    test::AviSpec recipe;
+    recipe.chunks = test::SimpleChunks(3, true);
+    recipe.telemetry = test::ExactBlock({test::TypicalRecord("261206010000")});
+    QDir().mkpath(card.path() + "/Parking/Front");
+    const QString front = test::WriteFile(card.path() + "/Parking/Front",
+                                          "P__S-261206-010000-000100F.AVI", test::MakeAvi(recipe));
+    struct Case {
+        QStringList args;
+        const char* expected;
+        const char* never;
+    };
+    const Case cases[] = {
+        {{"list", card.path()}, "1 recording in 1 file\n", "recordings"},
+        {{"scan", card.path()}, "folder: ", "output folder"},
+        {{"list", card.path()}, "front ok  rear -  expected size ", "recordings"},
+        {{"scan", card.path() + "/Parking/261206_0001"},
+         "entries (1 of 1 recording):",
+         "recordings"},
+        {{"check", card.path()}, " of 1 recording: ", "recordings"},
+        {{"info", front}, "telemetry block: 1 record (trailer count 1)", "1 records"},
+        {{"csv", card.path(), out.path()}, "wrote 1 recording to ", "recordings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = RunCli(c.args);
+        EXPECT_NE(r.code, kExitUsage) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.expected))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String(c.never))) << r.out.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kv::cli

@@ -143,7 +143,7 @@ TEST_F(TimeCheck, EmptyAndUnreadableRecordingsAreCountedAndNeverSound) {
                      : 32;
         const Result alone = RunCli({"check", empty});
         wrong |= alone.code == kExitFindings &&
-                         alone.out.contains("checked 0 of 1 recordings: 0 with findings, 1 not "
+                         alone.out.contains("checked 0 of 1 recording: 0 with findings, 1 not "
                                             "checked")
                      ? 0
                      : 64;
