@@ -4,6 +4,7 @@
 #include "ui_scale.h"
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +30,29 @@ int SkinButtonFrame(const SkinItemState& state, bool switchedOn, bool& pressed) 
 }
 
 int SkinCheckButtonFrame(const SkinItemState& state, bool switchedOn) {
+    if (!state.grayed && state.disabled && (state.checked || switchedOn)) {
+        return kFrameDisabledOn;
+    }
     bool unused = false;
     return SkinButtonFrame(state, switchedOn, unused);
+}
+
+QPixmap GreyedFrame(const QPixmap& frame) {
+    if (frame.isNull()) {
+        return frame;
+    }
+    QImage image = frame.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Light greys: the darkest colour becomes 96, white stays white.
+            const int grey = 96 + qGray(line[x]) * 159 / 255;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    QPixmap greyed = QPixmap::fromImage(image);
+    greyed.setDevicePixelRatio(frame.devicePixelRatio());
+    return greyed;
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +196,9 @@ bool CSkinCheckButton::SetSkinStrip(const QPixmap& strip, double scale) {
     suspended_ = true;
     const int side = Scaled(kCheckFrameSide, scale);
     frames_ = CutFrames(strip, QSize(side, side));
+    greyedOn_ = frames_.size() > static_cast<std::size_t>(kFramePressedOrOn)
+                    ? GreyedFrame(frames_[kFramePressedOrOn])
+                    : QPixmap();
     suspended_ = false;
     updateGeometry();
     update();
@@ -230,7 +255,9 @@ void CSkinCheckButton::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    if (frame < frameCount()) {
+    if (frame == kFrameDisabledOn) {
+        painter.drawPixmap(frameBox(), greyedOn_);
+    } else if (frame < frameCount()) {
         painter.drawPixmap(frameBox(), frames_[frame]);
     }
     painter.setPen(palette().color(QPalette::WindowText));

@@ -23,6 +23,9 @@ enum SkinFrame : int {
     kFrameHover = 1,
     kFramePressedOrOn = 2,
     kFrameDisabled = 3,
+    // Not a frame of the strip: the on frame drawn greyed, for a check box
+    // that is switched on while it is disabled (it keeps its tick).
+    kFrameDisabledOn = 4,
 };
 
 // The frame a skinned button draws for state, tested in this order: grayed
@@ -30,8 +33,14 @@ enum SkinFrame : int {
 // otherwise 0 (pressed becomes 0). pressed is left alone in the other cases.
 int SkinButtonFrame(const SkinItemState& state, bool switchedOn, bool& pressed);
 
-// The same choice for a check button, which keeps no pressed flag.
+// The same choice for a check button, which keeps no pressed flag; one that
+// is checked or switched on while disabled shows kFrameDisabledOn, so a
+// control disabled for a moment (while a recording opens) keeps its tick.
 int SkinCheckButtonFrame(const SkinItemState& state, bool switchedOn);
+
+// The greyed copy of a frame: its colours turned to light greys, its
+// transparency kept, so a tick or dot stays readable.
+QPixmap GreyedFrame(const QPixmap& frame);
 
 // A push button drawn from a skin strip of four frames (normal, hover,
 // pressed or on, disabled). It never takes the keyboard focus and swallows
@@ -141,6 +150,7 @@ protected:
 private:
     int controlId_;
     std::vector<QPixmap> frames_;
+    QPixmap greyedOn_; // kFrameDisabledOn: the on frame greyed
     double scale_ = 1.0;
     bool suspended_ = false;
     bool switchedOn_ = false;

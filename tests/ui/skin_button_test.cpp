@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -53,6 +54,7 @@ TEST(SkinButtonFrame, StatesAreTestedInOrder) {
         bool pressedBefore;
         int frame;
         bool pressedAfter;
+        int checkFrame = -1; // a check button's frame when it differs from a push button's
     };
     const Case cases[] = {
         {{}, false, false, kFrameNormal, false},
@@ -61,7 +63,15 @@ TEST(SkinButtonFrame, StatesAreTestedInOrder) {
         {{.grayed = true, .disabled = true}, false, false, kFrameHover, false},
         {{.disabled = true}, false, true, kFrameDisabled, true}, // disabled keeps pressed
         {{.disabled = true, .selected = true}, false, false, kFrameDisabled, false},
-        {{.disabled = true}, true, false, kFrameDisabled, false}, // disabled beats on
+        // Disabled beats on; a check box keeps its tick, greyed.
+        {{.disabled = true}, true, false, kFrameDisabled, false, kFrameDisabledOn},
+        {{.disabled = true, .checked = true},
+         false,
+         false,
+         kFrameDisabled,
+         false,
+         kFrameDisabledOn},
+        {{.grayed = true, .disabled = true, .checked = true}, false, false, kFrameHover, false},
         {{.selected = true}, false, false, kFramePressedOrOn, true},
         {{.selected = true, .checked = true}, true, false, kFramePressedOrOn, true},
         {{.checked = true}, false, true, kFramePressedOrOn, true}, // on keeps pressed
@@ -74,7 +84,8 @@ TEST(SkinButtonFrame, StatesAreTestedInOrder) {
         bool pressed = c.pressedBefore;
         EXPECT_EQ(SkinButtonFrame(c.state, c.switchedOn, pressed), c.frame);
         EXPECT_EQ(pressed, c.pressedAfter);
-        EXPECT_EQ(SkinCheckButtonFrame(c.state, c.switchedOn), c.frame);
+        EXPECT_EQ(SkinCheckButtonFrame(c.state, c.switchedOn),
+                  c.checkFrame >= 0 ? c.checkFrame : c.frame);
     }
 }
 
@@ -270,8 +281,60 @@ TEST_F(SkinCheckButtonTest, CheckableButtonCyclesByItself) {
         EXPECT_EQ(check.isChecked(), checked);
         EXPECT_EQ(check.currentFrame(), checked ? kFramePressedOrOn : kFrameNormal);
     }
+    // Disabled while checked: the on frame greyed, not the empty disabled one.
+    check.setEnabled(false);
+    EXPECT_EQ(check.currentFrame(), kFrameDisabledOn);
+    const int grey = 96 + qGray(kFrameColours[2].rgb()) * 159 / 255;
+    EXPECT_EQ(Shown(), QColor(grey, grey, grey));
+    check.click(); // a disabled button takes no click
+    EXPECT_TRUE(check.isChecked());
+    check.setEnabled(true);
+    EXPECT_EQ(Shown(), kFrameColours[2]);
+    check.setChecked(false);
     check.setEnabled(false);
     EXPECT_EQ(Shown(), kFrameColours[3]);
+}
+
+// The filters of the file browser are disabled while a recording opens: a
+// ticked box drawn with the real skin keeps its white tick on a grey box,
+// an unticked one shows the empty grey box, at every scale.
+TEST(SkinCheckButtonSkin, ADisabledTickedBoxKeepsItsTickGreyed) {
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        CSkinCheckButton check(1, QString());
+        ASSERT_TRUE(check.SetSkin(skin::kCheckBox, scale));
+        check.resize(check.frameBox().right() + 1, check.frameBox().bottom() + 1);
+        const QRect box = check.frameBox();
+        // Counts the white tick pixels and the saturated (blue) pixels in the box.
+        const auto look = [&] {
+            const QImage image = check.grab().toImage();
+            int white = 0;
+            int coloured = 0;
+            for (int y = box.top() + 1; y < box.bottom(); ++y) {
+                for (int x = box.left() + 1; x < box.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    white += c.lightness() > 235 ? 1 : 0;
+                    coloured += c.hsvSaturation() > 60 ? 1 : 0;
+                }
+            }
+            return std::pair{white, coloured};
+        };
+        check.SetSwitchedOn(true);
+        const auto [onWhite, onColoured] = look();
+        EXPECT_GT(onWhite, 4) << "the tick of the enabled box";
+        EXPECT_GT(onColoured, onWhite) << "the blue of the enabled box";
+
+        check.setEnabled(false);
+        const auto [disabledWhite, disabledColoured] = look();
+        // The same strokes, give or take the anti-aliased edge.
+        EXPECT_NEAR(disabledWhite, onWhite, onWhite / 4) << "the tick is kept";
+        EXPECT_EQ(disabledColoured, 0) << "drawn greyed";
+
+        check.SetSwitchedOn(false);
+        const auto [emptyWhite, emptyColoured] = look();
+        EXPECT_EQ(emptyWhite, 0) << "an unticked disabled box stays empty";
+        EXPECT_EQ(emptyColoured, 0);
+    }
 }
 
 TEST_F(SkinCheckButtonTest, MissingBitmapKeepsTheFrames) {
