@@ -362,6 +362,15 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::MenuClipExport, u"この場面を書き出す…"),
     Entry(UiText::ClipNotWritten, u"場面を書き出せませんでした。"),
     Entry(UiText::ClipNoMoment, u"この場面の時刻がわかりません。"),
+    // The source dialog: the folder field names a card (or a copy of one)
+    Entry(UiText::SourceCardFound, u"SDカードのフォルダーです。SDカードとして開きます。"),
+    // The clip dialog
+    Entry(UiText::ClipExportTitle, u"この場面を書き出す"),
+    Entry(UiText::ClipBeforeLabel, u"場面の前"),
+    Entry(UiText::ClipAfterLabel, u"場面の後"),
+    Entry(UiText::ClipFolderLabel, u"保存先"),
+    Entry(UiText::ClipSecondsSuffix, u" 秒"),
+    Entry(UiText::ClipOverlayBox, u"時刻・速度・位置を重ねた前方映像も作る（時間がかかります）"),
 };
 // clang-format on
 

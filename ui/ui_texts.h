@@ -369,9 +369,18 @@ enum class UiText : int {
     MenuClipExport = 320,
     ClipNotWritten = 321,
     ClipNoMoment = 322,
+    // The source dialog: the folder field names a card (or a copy of one)
+    SourceCardFound = 323,
+    // The clip dialog
+    ClipExportTitle = 324,
+    ClipBeforeLabel = 325,
+    ClipAfterLabel = 326,
+    ClipFolderLabel = 327,
+    ClipSecondsSuffix = 328,
+    ClipOverlayBox = 329,
 };
 
-inline constexpr int kUiTextCount = 323;
+inline constexpr int kUiTextCount = 330;
 inline constexpr int kUiTextColumns = 2;
 
 // One entry: its id and its text in each language column. Both columns hold
