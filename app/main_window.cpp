@@ -20,6 +20,7 @@
 #include "skin_slider.h"
 #include "startup_trace.h"
 #include "tool_bar.h"
+#include "ui_language.h"
 #include "ui_texts.h"
 #include "update_check.h"
 #include "update_dialog.h"
@@ -82,7 +83,12 @@ void CQuillonDlg::Initialise() {
     }
     initialised_ = true;
     setWindowIcon(QIcon(LoadSkinBitmap(skin::kAppIcon, 1.0)));
-    SelectUiTextColumn(UiTextColumnFor(QLocale::system()));
+    // The language of the windows and of Qt's own dialogs: DISPLAY/LANGUAGE
+    // when it names one, else the language of the application's locale (the
+    // system's unless the program set another default).
+    const int textColumn = UiTextColumnFor(QLocale(), ReadLanguage(store_));
+    SelectUiTextColumn(textColumn);
+    UseQtTranslations(textColumn);
     fonts_ = UiFonts::ForWidget(this, Scale());
     setWindowTitle(QStringLiteral("Kolvista"));
 

@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 namespace kv::browser {
 
 namespace {
@@ -40,6 +42,27 @@ constexpr std::array<FilterGrid, kKindFilterCount> kSideGrid{FilterGrid{0, 0}, {
                                                              {202, 0},         {257, 0}, {0, 18}};
 constexpr std::array<FilterGrid, kKindFilterCount> kStackedGrid{
     FilterGrid{0, 0}, {82, 0}, {152, 0}, {0, 14}, {82, 14}, {152, 14}};
+
+// How far right of its design place each filter box and its label stand, in
+// pixels: a box moves right when the label before it in its row, drawn in
+// font, would reach closer than 4 × S to it (the design leaves room for the
+// Japanese labels; English ones are longer). labelLeft is the design offset
+// of a label from the box it belongs to.
+std::array<int, kKindFilterCount> FilterShifts(const std::array<FilterGrid, kKindFilterCount>& grid,
+                                               int left, int labelLeft, const UiScale& scale,
+                                               const QFont& font) {
+    const QFontMetrics metrics(font);
+    std::array<int, kKindFilterCount> shifts{};
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+        if (grid[i].y != grid[i - 1].y) {
+            continue;
+        }
+        const int labelEnd = scale(labelLeft + grid[i - 1].x) + shifts[i - 1] +
+                             metrics.horizontalAdvance(Text(kFilterLabels[i - 1]));
+        shifts[i] = std::max(0, labelEnd + scale(4) - scale(left + grid[i].x));
+    }
+    return shifts;
+}
 
 bool IsMountRoot(const QString& path) {
     const QStorageInfo info(path);
@@ -163,22 +186,32 @@ void CFilerContainerDlg::PlaceFilterButtons(const QRect& r) {
     const auto& grid = side ? kSideGrid : kStackedGrid;
     const int left = side ? 7 : 5;
     const int top = side ? 8 : 312;
+    const auto shifts = FilterShifts(grid, left, side ? 20 : 18, scale_, fonts_.pt10());
     for (int i = 0; i < kKindFilterCount; ++i) {
         const FilterGrid g = grid[static_cast<std::size_t>(i)];
         // The button draws its 12 × 12 mark 4 below its own top.
         filterButtons_[static_cast<std::size_t>(i)]->setGeometry(
-            r.left() + scale_(left + g.x), r.top() + scale_(top + g.y) - scale_(4), scale_(12),
-            scale_(16));
+            r.left() + scale_(left + g.x) + shifts[static_cast<std::size_t>(i)],
+            r.top() + scale_(top + g.y) - scale_(4), scale_(12), scale_(16));
     }
 }
 
 QRect CFilerContainerDlg::FilterLabelBox(int index) const {
     const bool side = layoutMode_ == BrowserLayout::Side;
-    const FilterGrid g = (side ? kSideGrid : kStackedGrid)[static_cast<std::size_t>(index)];
+    const auto& grid = side ? kSideGrid : kStackedGrid;
+    const FilterGrid g = grid[static_cast<std::size_t>(index)];
     const int left = side ? 20 : 18;
     const int top = side ? 5 : 309;
-    return QRect(clientRect_.left() + scale_(left + g.x), clientRect_.top() + scale_(top + g.y),
-                 scale_(80), scale_(16));
+    const int shift = FilterShifts(grid, side ? 7 : 5, left, scale_,
+                                   fonts_.pt10())[static_cast<std::size_t>(index)];
+    // As wide as the design's 80 × S, or the label when it is wider.
+    const int width =
+        std::max(scale_(80),
+                 QFontMetrics(fonts_.pt10())
+                         .horizontalAdvance(Text(kFilterLabels[static_cast<std::size_t>(index)])) +
+                     1);
+    return QRect(clientRect_.left() + scale_(left + g.x) + shift,
+                 clientRect_.top() + scale_(top + g.y), width, scale_(16));
 }
 
 void CFilerContainerDlg::ShowContents(bool shown) {

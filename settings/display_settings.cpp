@@ -38,6 +38,21 @@ bool WriteVolume(const SettingsStore& store, int volume) {
     return WriteSetting(store, kDisplay, kVolume, VolumeText(volume));
 }
 
+LanguageSetting LanguageFromText(QStringView text) {
+    const QStringView value = text.trimmed();
+    if (value.compare(kLanguageJapanese, Qt::CaseInsensitive) == 0) {
+        return LanguageSetting::Japanese;
+    }
+    if (value.compare(kLanguageEnglish, Qt::CaseInsensitive) == 0) {
+        return LanguageSetting::English;
+    }
+    return LanguageSetting::System;
+}
+
+LanguageSetting ReadLanguage(const SettingsStore& store) {
+    return LanguageFromText(ReadSetting(store, kDisplay, kLanguage));
+}
+
 std::optional<double> ReadScale(const SettingsStore& store, QStringView section, QStringView key) {
     return ScaleFromText(ReadSetting(store, section, key));
 }

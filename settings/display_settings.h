@@ -28,6 +28,16 @@ bool WriteKeepAspect(const SettingsStore& store, bool keep);
 int ReadVolume(const SettingsStore& store);
 bool WriteVolume(const SettingsStore& store, int volume);
 
+// The language DISPLAY/LANGUAGE asks for.
+enum class LanguageSetting {
+    System,   // no value, or one that names no language: the system's language
+    Japanese, // "ja"
+    English,  // "en"
+};
+// "ja" and "en" in any case, blanks around them ignored; anything else is System.
+LanguageSetting LanguageFromText(QStringView text);
+LanguageSetting ReadLanguage(const SettingsStore& store);
+
 // SCALEX or SCALEY of a window's section (DISPLAY, MAPDISPLAY, MOVIEDISPLAY).
 // No value means the window keeps its current scale; see ScaleFromText.
 std::optional<double> ReadScale(const SettingsStore& store, QStringView section, QStringView key);

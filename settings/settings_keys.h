@@ -14,6 +14,9 @@ inline constexpr QStringView kDisplay = u"DISPLAY";
 inline constexpr QStringView kInfoCheck = u"INFOCHECK"; // written at first start, never read
 inline constexpr QStringView kAspect = u"ASPECT";       // "on": keep the video's aspect ratio
 inline constexpr QStringView kVolume = u"VOLUME";       // decimal 0-65535; empty reads as 65535
+// The language of the windows: "ja" Japanese, "en" English; anything else, or
+// no value, follows the system's language. The viewer never writes it.
+inline constexpr QStringView kLanguage = u"LANGUAGE";
 
 // Size scale of a resizable window ("%f"); the main window keeps its scale
 // under kDisplay, the map and video windows under their own sections.
@@ -58,5 +61,7 @@ inline constexpr QStringView kInfoCheckDefault = u"31";
 inline constexpr QStringView kAspectDefault = u"on";
 inline constexpr QStringView kVolumeDefault = u"65535";
 inline constexpr int kMaxVolume = 65535;
+inline constexpr QStringView kLanguageJapanese = u"ja";
+inline constexpr QStringView kLanguageEnglish = u"en";
 
 } // namespace kv::settings

@@ -12,6 +12,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  # Qt's own texts in Japanese (standard buttons, message boxes, the file
+  # dialog) when the viewer runs in Japanese, and the tests that check them
+  qt6-translations-l10n
   # FFmpeg (decoding, and the demo-card maker's encoders) and the outside reader
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev ffmpeg

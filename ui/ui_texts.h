@@ -12,7 +12,7 @@ class QLocale;
 
 namespace kv {
 
-// Every text the user sees comes from this table of 260 entries, known by
+// Every text the user sees comes from this table of 330 entries, known by
 // number. Some numbers are fixed because other parts of the viewer cite them
 // (105, 106, 112, 139, 175, 176, 184, 185); the others only need to stay put.
 // Several texts appear more than once, one entry per role (a tooltip and the
@@ -383,8 +383,9 @@ enum class UiText : int {
 inline constexpr int kUiTextCount = 330;
 inline constexpr int kUiTextColumns = 2;
 
-// One entry: its id and its text in each language column. Both columns hold
-// the same Japanese texts; column 1 is chosen for English (United States).
+// One entry: its id and its text in each language column: column 0 Japanese,
+// column 1 English. Both columns of an entry keep the same conversions (%d,
+// %1, ...) and line breaks.
 struct UiTextEntry {
     UiText id;
     std::array<std::u16string_view, kUiTextColumns> columns;
@@ -394,11 +395,16 @@ struct UiTextEntry {
 // show them, not by number).
 std::span<const UiTextEntry> UiTextEntries();
 
-// Column 1 when the locale is English (United States), else column 0.
+inline constexpr int kJapaneseColumn = 0;
+inline constexpr int kEnglishColumn = 1;
+
+// The column of a locale's language: Japanese for Japanese, English for any
+// other language.
 int UiTextColumnFor(const QLocale& locale);
 
 // The column Text() reads. The main window chooses it once at start-up from
-// the user's language; it is 0 until then. Out-of-range columns are ignored.
+// the settings file or the user's language (ui_language.h); it is 0 until
+// then. Out-of-range columns are ignored.
 void SelectUiTextColumn(int column);
 int SelectedUiTextColumn();
 
@@ -406,7 +412,7 @@ int SelectedUiTextColumn();
 QString Text(UiText id);
 QString Text(UiText id, int column);
 
-// The first entry (by number) whose text equals text in column 0.
+// The first entry (by number) whose text equals text in column 0 (Japanese).
 std::optional<UiText> FindUiText(QStringView text);
 
 } // namespace kv

@@ -2,9 +2,11 @@
 // display in the environment (CI) the program starts its own Xvfb, picks the
 // display it reports and stops it at the end; QT_QPA_PLATFORM, when set,
 // still wins (offscreen runs the journeys without X). Listing the tests needs
-// no display.
+// no display. The journeys run as on a Japanese desktop (the application's
+// locale), whatever the machine's language.
 
 #include <QApplication>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     return result;

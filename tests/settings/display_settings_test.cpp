@@ -100,6 +100,32 @@ TEST_F(DisplaySettings, EmptyOrMissingVolumeIsFull) {
     EXPECT_EQ(ReadVolume(store), 0);
 }
 
+TEST_F(DisplaySettings, LanguageIsJapaneseOrEnglishOnlyWhenTheFileNamesIt) {
+    struct Case {
+        const char* file;
+        LanguageSetting language;
+    };
+    const Case cases[] = {
+        {"[DISPLAY]\nLANGUAGE=ja\n", LanguageSetting::Japanese},
+        {"[DISPLAY]\nLANGUAGE=en\n", LanguageSetting::English},
+        {"[display]\nlanguage = EN \n", LanguageSetting::English},
+        {"[DISPLAY]\r\nLANGUAGE=Ja\r\n", LanguageSetting::Japanese},
+        {"[DISPLAY]\nLANGUAGE=\n", LanguageSetting::System},
+        {"[DISPLAY]\nLANGUAGE=de\n", LanguageSetting::System},
+        {"[DISPLAY]\nLANGUAGE=english\n", LanguageSetting::System},
+        {"[DISPLAY]\nLANGUAGE=ja_JP\n", LanguageSetting::System},
+        {"[DISPLAY]\nASPECT=on\n", LanguageSetting::System},
+        {"[SOURCE]\nLANGUAGE=en\n", LanguageSetting::System},
+        {"", LanguageSetting::System},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(store.filePath, c.file));
+        EXPECT_EQ(ReadLanguage(store), c.language) << c.file;
+    }
+    ASSERT_TRUE(QFile::remove(store.filePath));
+    EXPECT_EQ(ReadLanguage(store), LanguageSetting::System);
+}
+
 TEST(SettingText, VolumeReadsLikeAtoiWithinRange) {
     struct Case {
         const char16_t* text;

@@ -9,6 +9,7 @@
 #include "screenshot_folder.h"
 #include "skin_dialog.h"
 #include "ui_fonts.h"
+#include "ui_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,11 @@ const QString kLong =
     QStringLiteral("ファイルが破損しています。\n修復したファイルを再生しますか？\n"
                    "修復したファイルは一時フォルダに保存され、終了時に保存先を選べます。");
 const QString kShort = QStringLiteral("完了しました。");
+const QString kLongEnglish =
+    QStringLiteral("The file is damaged.\nDo you want to play a repaired copy?\n"
+                   "The copy is kept in a temporary folder; when the viewer ends you can "
+                   "choose where to save it.");
+const QString kShortEnglish = QStringLiteral("Completed.");
 
 struct Shot {
     const char* name;
@@ -48,6 +54,7 @@ struct Shot {
     bool longText;
     const char* caption;
     double scale;
+    int column; // the language of the buttons and the text
 };
 
 void PrintTo(const Shot& c, std::ostream* os) {
@@ -59,11 +66,16 @@ class MessageScreenshotTest : public ::testing::TestWithParam<Shot> {};
 TEST_P(MessageScreenshotTest, Renders) {
     const Shot& s = GetParam();
     const UiScale scale(s.scale, 1.0);
+    const int before = SelectedUiTextColumn();
+    SelectUiTextColumn(s.column);
     CMsgDlg dialog(scale, Font10(scale), nullptr);
-    dialog.messageText = s.longText ? kLong : kShort;
+    const bool english = s.column == kEnglishColumn;
+    dialog.messageText =
+        s.longText ? (english ? kLongEnglish : kLong) : (english ? kShortEnglish : kShort);
     dialog.captionText = QString::fromUtf8(s.caption);
     dialog.buttonStyle = s.style;
     dialog.InitDialog();
+    SelectUiTextColumn(before);
     const QImage image = dialog.grab().toImage();
     Save(image, QStringLiteral("message_%1.png").arg(QString::fromUtf8(s.name)));
 
@@ -86,15 +98,19 @@ TEST_P(MessageScreenshotTest, Renders) {
     EXPECT_NE(image.pixel(image.width() - 2, strip + 1), qRgb(255, 255, 255));
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, MessageScreenshotTest,
-                         ::testing::Values(Shot{"ok_long", 0, true, "ERROR", 1.0},
-                                           Shot{"ok_short", 0, false, "終了", 1.0},
-                                           Shot{"okcancel_long", 1, true, "確認", 1.0},
-                                           Shot{"okcancel_short", 1, false, "確認", 1.0},
-                                           Shot{"yesno_long", 4, true, "確認", 1.0},
-                                           Shot{"yesno_short", 4, false, "確認", 1.0},
-                                           Shot{"yesno_long_s150", 4, true, "確認", 1.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Styles, MessageScreenshotTest,
+    ::testing::Values(Shot{"ok_long", 0, true, "ERROR", 1.0, kJapaneseColumn},
+                      Shot{"ok_short", 0, false, "終了", 1.0, kJapaneseColumn},
+                      Shot{"okcancel_long", 1, true, "確認", 1.0, kJapaneseColumn},
+                      Shot{"okcancel_short", 1, false, "確認", 1.0, kJapaneseColumn},
+                      Shot{"yesno_long", 4, true, "確認", 1.0, kJapaneseColumn},
+                      Shot{"yesno_short", 4, false, "確認", 1.0, kJapaneseColumn},
+                      Shot{"yesno_long_s150", 4, true, "確認", 1.5, kJapaneseColumn},
+                      Shot{"okcancel_long_en", 1, true, "Confirm", 1.0, kEnglishColumn},
+                      Shot{"yesno_short_en", 4, false, "Confirm", 1.0, kEnglishColumn},
+                      Shot{"yesno_long_en_s150", 4, true, "Confirm", 1.5, kEnglishColumn}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A secondary window as the settings dialog starts it: title, icon, close
 // button; and the outline of an edge drag over it, as it shows on screen.

@@ -4,6 +4,7 @@
 #include "message_dialog.h"
 #include "qt_printers.h"
 #include "ui_fonts.h"
+#include "ui_texts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -221,14 +222,21 @@ TEST(MessageDialogTest, SizedToItsTextAndCentredOnItsOwner) {
 
 TEST(MessageDialogTest, ButtonCaptionsPerStyle) {
     struct Case {
+        int column;
         int style;
         const char* ok;
         const char* cancel;
         bool cancelShown;
     };
-    for (const Case& c : {Case{0, "OK", "キャンセル", false}, Case{1, "OK", "キャンセル", true},
-                          Case{4, "はい", "いいえ", true}}) {
-        SCOPED_TRACE(c.style);
+    const int before = SelectedUiTextColumn();
+    for (const Case& c : {Case{kJapaneseColumn, 0, "OK", "キャンセル", false},
+                          Case{kJapaneseColumn, 1, "OK", "キャンセル", true},
+                          Case{kJapaneseColumn, 4, "はい", "いいえ", true},
+                          Case{kEnglishColumn, 0, "OK", "Cancel", false},
+                          Case{kEnglishColumn, 1, "OK", "Cancel", true},
+                          Case{kEnglishColumn, 4, "Yes", "No", true}}) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " style " << c.style);
+        SelectUiTextColumn(c.column);
         const auto dialog = Prepare(nullptr, kShort, c.style);
         EXPECT_EQ(dialog->OkButton()->text(), QString::fromUtf8(c.ok));
         EXPECT_EQ(dialog->CancelButton()->text(), QString::fromUtf8(c.cancel));
@@ -240,6 +248,7 @@ TEST(MessageDialogTest, ButtonCaptionsPerStyle) {
             EXPECT_EQ(dialog->OkButton()->y(), dialog->CancelButton()->y());
         }
     }
+    SelectUiTextColumn(before);
 }
 
 TEST(MessageDialogTest, TwoLinesEndingInALineFeedAreTwoLinesHigh) {

@@ -1,9 +1,10 @@
-// The UI text table: the numbers the windows cite, completeness, and every
-// text the viewer's windows quote.
+// The UI text table: the numbers the windows cite, completeness, the English
+// column against the Japanese one, and every text the viewer's windows quote.
 
 #include "ui_texts.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
@@ -19,7 +20,7 @@ struct Citation {
     const char* text;
 };
 
-// Entries cited by number, with the text cited with them.
+// Entries cited by number, with the Japanese text cited with them.
 const Citation kCitations[] = {
     {105, "新しいバージョンのソフトを利用できます。"},
     {106, "更新情報"},
@@ -33,10 +34,8 @@ const Citation kCitations[] = {
 TEST(UiTexts, CitedNumbersHoldTheirTexts) {
     for (const Citation& citation : kCitations) {
         SCOPED_TRACE(citation.number);
-        for (int column = 0; column < kUiTextColumns; ++column) {
-            EXPECT_EQ(Text(static_cast<UiText>(citation.number), column),
-                      QString::fromUtf8(citation.text));
-        }
+        EXPECT_EQ(Text(static_cast<UiText>(citation.number), kJapaneseColumn),
+                  QString::fromUtf8(citation.text));
     }
 }
 
@@ -55,7 +54,7 @@ TEST(UiTexts, TheWebEngineNoticeNamesWhatIsMissingOnThisPlatform) {
     }
 }
 
-TEST(UiTexts, EveryNumberHasOneNonEmptyEntryWithEqualColumns) {
+TEST(UiTexts, EveryNumberHasOneNonEmptyEntry) {
     const auto entries = UiTextEntries();
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kUiTextCount));
     std::set<int> numbers;
@@ -65,7 +64,6 @@ TEST(UiTexts, EveryNumberHasOneNonEmptyEntryWithEqualColumns) {
         EXPECT_GE(number, 0);
         EXPECT_LT(number, kUiTextCount);
         EXPECT_FALSE(entry.columns[0].empty()) << number;
-        EXPECT_EQ(entry.columns[0], entry.columns[1]) << number;
     }
     for (int number = 0; number < kUiTextCount; ++number) {
         EXPECT_FALSE(Text(static_cast<UiText>(number), 0).isEmpty()) << number;
@@ -79,17 +77,103 @@ TEST(UiTexts, OutOfRangeRequestsGiveNothing) {
     EXPECT_TRUE(Text(UiText::ErrorCaption, 2).isEmpty());
 }
 
+// Code points of Japanese writing: CJK symbols and punctuation (the
+// ideographic space and full stop), Hiragana, Katakana, CJK ideographs and
+// their extension A, and the full-width forms (the full-width colon).
+bool IsJapaneseCodePoint(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+QString JapaneseIn(const QString& text) {
+    QString found;
+    for (const char32_t c : text.toUcs4()) {
+        if (IsJapaneseCodePoint(c)) {
+            found += QString::fromUcs4(&c, 1);
+        }
+    }
+    return found;
+}
+
+// The conversions a text is formatted with: printf's in their order (asprintf
+// takes the arguments in that order) and Qt's %1..%99 sorted (arg() fills
+// them by number, wherever they stand).
+struct Markers {
+    QStringList printf;
+    QStringList numbered;
+    bool operator==(const Markers&) const = default;
+};
+
+Markers MarkersOf(const QString& text) {
+    // A printf conversion first ("%1d" is one), then "%%", then Qt's numbers.
+    static const QRegularExpression conversion(QStringLiteral(
+        "(%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:ll|l|h)?[diouxXeEfgGcsp]|%%)|(%[1-9][0-9]?)"));
+    Markers markers;
+    for (const QRegularExpressionMatch& m : conversion.globalMatch(text)) {
+        if (m.hasCaptured(1)) {
+            markers.printf.append(m.captured(1));
+        } else {
+            markers.numbered.append(m.captured(2));
+        }
+    }
+    markers.numbered.sort();
+    return markers;
+}
+
+TEST(UiTexts, MarkersAreFoundAsFormattingReadsThem) {
+    struct Case {
+        const char16_t* text;
+        QStringList printf;
+        QStringList numbered;
+    };
+    const Case cases[] = {
+        {u"%d %%", {QStringLiteral("%d"), QStringLiteral("%%")}, {}},
+        {u"%02d/%02d %.1ffps %llu MB",
+         {QStringLiteral("%02d"), QStringLiteral("%02d"), QStringLiteral("%.1f"),
+          QStringLiteral("%llu")},
+         {}},
+        {u"%2 then %1", {}, {QStringLiteral("%1"), QStringLiteral("%2")}},
+        {u"Unknown 0x%x", {QStringLiteral("%x")}, {}},
+        {u"no markers", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const Markers markers = MarkersOf(QString::fromUtf16(c.text));
+        EXPECT_EQ(markers.printf, c.printf) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(markers.numbered, c.numbered) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+// Column 1 is English: every text is there, holds nothing written in Japanese,
+// and formats like its Japanese text (the same conversions, the same number of
+// line breaks, so the code that fills and lays it out fits both).
+TEST(UiTexts, EnglishColumnMatchesTheJapaneseOne) {
+    for (const UiTextEntry& entry : UiTextEntries()) {
+        const int number = static_cast<int>(entry.id);
+        const QString japanese = Text(entry.id, kJapaneseColumn);
+        const QString english = Text(entry.id, kEnglishColumn);
+        SCOPED_TRACE(testing::Message() << number << " " << english.toStdString());
+        EXPECT_FALSE(english.trimmed().isEmpty());
+        EXPECT_EQ(JapaneseIn(english), QString());
+        EXPECT_EQ(MarkersOf(english), MarkersOf(japanese));
+        EXPECT_EQ(english.count(u'\n'), japanese.count(u'\n'));
+        EXPECT_EQ(english.count(u'\r'), japanese.count(u'\r'));
+    }
+}
+
 TEST(UiTexts, ColumnFollowsTheUsersLanguage) {
     struct Case {
         QLocale locale;
         int column;
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), 1},
-        {QLocale(QLocale::Japanese, QLocale::Japan), 0},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), 0},
-        {QLocale(QLocale::German, QLocale::Germany), 0},
-        {QLocale::c(), 0},
+        {QLocale(QLocale::Japanese, QLocale::Japan), kJapaneseColumn},
+        {QLocale(QLocale::Japanese), kJapaneseColumn},
+        {QLocale(QLocale::English, QLocale::UnitedStates), kEnglishColumn},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), kEnglishColumn},
+        {QLocale(QLocale::German, QLocale::Germany), kEnglishColumn},
+        {QLocale(QLocale::Chinese, QLocale::China), kEnglishColumn},
+        {QLocale::c(), kEnglishColumn},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UiTextColumnFor(c.locale), c.column) << c.locale.name().toStdString();
@@ -302,17 +386,24 @@ TEST(UiTexts, FindGivesTheLowestNumberOfAText) {
 }
 
 TEST(UiTexts, FormatsProduceTheShownTexts) {
-    const auto format = [](UiText id) { return Text(id).toUtf8(); };
-    EXPECT_EQ(QString::asprintf(format(UiText::ProgressFormat).constData(), 50),
-              QStringLiteral("50 %"));
-    EXPECT_EQ(QString::asprintf(format(UiText::RowCount).constData(), 12),
-              QString::fromUtf8("12個"));
-    EXPECT_EQ(QString::asprintf(format(UiText::AccelFormat).constData(), -0.25),
-              QStringLiteral("-0.25G"));
-    EXPECT_EQ(QString::asprintf(format(UiText::TotalSizeFormat).constData(), 1025LL),
-              QStringLiteral("1025 MB"));
-    EXPECT_EQ(Text(UiText::MovieFileFilter).arg(QStringLiteral("avi")),
-              QStringLiteral("Movie Files (*.avi);;All Files (*)"));
+    for (const int column : {kJapaneseColumn, kEnglishColumn}) {
+        SCOPED_TRACE(column);
+        const auto format = [column](UiText id) { return Text(id, column).toUtf8(); };
+        EXPECT_EQ(QString::asprintf(format(UiText::ProgressFormat).constData(), 50),
+                  QStringLiteral("50 %"));
+        EXPECT_EQ(QString::asprintf(format(UiText::RowCount).constData(), 12),
+                  column == kJapaneseColumn ? QString::fromUtf8("12個")
+                                            : QStringLiteral("12 listed"));
+        EXPECT_EQ(QString::asprintf(format(UiText::AccelFormat).constData(), -0.25),
+                  QStringLiteral("-0.25G"));
+        EXPECT_EQ(QString::asprintf(format(UiText::TotalSizeFormat).constData(), 1025LL),
+                  QStringLiteral("1025 MB"));
+        EXPECT_EQ(Text(UiText::MovieFileFilter, column).arg(QStringLiteral("avi")),
+                  QStringLiteral("Movie Files (*.avi);;All Files (*)"));
+        EXPECT_EQ(Text(UiText::EventCountFormat, column).arg(3).arg(2),
+                  column == kJapaneseColumn ? QString::fromUtf8("3件のイベント（2件の録画）")
+                                            : QStringLiteral("Events: 3 (recordings: 2)"));
+    }
 }
 
 } // namespace
