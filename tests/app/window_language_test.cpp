@@ -6,9 +6,12 @@
 
 #include "cardmaker.h"
 #include "catalogue.h"
+#include "event_list_dlg.h"
 #include "fake_engine.h"
 #include "file_list_ctrl.h"
+#include "file_select_dlg.h"
 #include "filer_container_dlg.h"
+#include "key_sheet_dlg.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "message_dialog.h"
@@ -23,6 +26,7 @@
 #include "skin_button.h"
 #include "source_open_dlg.h"
 #include "source_volumes.h"
+#include "telemetry_export_dlg.h"
 #include "tool_bar.h"
 #include "ui_language.h"
 #include "ui_texts.h"
@@ -374,6 +378,37 @@ TEST_F(WindowLanguage, WindowsInBothLanguagesFitTheirTexts) {
         Save(message.grab().toImage(), QStringLiteral("message") + suffix);
         EXPECT_EQ(CutTexts(&message), QStringList());
         EXPECT_EQ(message.OkButton()->text(), Text(UiText::Yes));
+
+        // The selection dialogs of join and delete, the event list, the key
+        // sheet and the telemetry export.
+        for (const browser::SelectMode mode :
+             {browser::SelectMode::Join, browser::SelectMode::Delete}) {
+            browser::CFileSelectDlg selection(w.Scale(), w.Fonts().pt10(), mode, messages, &w);
+            selection.FillSource(list);
+            selection.FillAllSource(list);
+            selection.show();
+            QApplication::processEvents();
+            Save(selection.grab().toImage(),
+                 (mode == browser::SelectMode::Join ? QStringLiteral("selection_join")
+                                                    : QStringLiteral("selection_delete")) +
+                     suffix);
+            EXPECT_EQ(CutTexts(&selection), QStringList());
+        }
+        views::CEventListDlg events(w.Fonts().pt10(), &w);
+        events.show();
+        QApplication::processEvents();
+        Save(events.grab().toImage(), QStringLiteral("event_list") + suffix);
+        EXPECT_EQ(CutTexts(&events), QStringList());
+        CKeySheetDlg keys(w.Fonts().pt10(), &w);
+        keys.show();
+        QApplication::processEvents();
+        Save(keys.grab().toImage(), QStringLiteral("key_sheet") + suffix);
+        EXPECT_EQ(CutTexts(&keys), QStringList());
+        CTelemetryExportDlg telemetry(&w);
+        telemetry.show();
+        QApplication::processEvents();
+        Save(telemetry.grab().toImage(), QStringLiteral("telemetry_export") + suffix);
+        EXPECT_EQ(CutTexts(&telemetry), QStringList());
 
         w.Shutdown();
     }
