@@ -1,24 +1,23 @@
 // The video menu's clip of the moment shown: the recorder's time of the frame
-// on show is the moment; the clip takes 15 seconds before and after it from
-// the recordings of the same drive anywhere on the source.
+// on show is the moment; a dialog chooses the seconds before and after it
+// (15 each unless changed), the folder (the last one used) and whether the
+// front video is also written with the recorder's time, speed and position
+// drawn in; the clip takes the recordings of the same drive anywhere on the
+// source.
 
 #include "clip_export.h"
+#include "clip_extras.h"
 #include "engine_context.h"
 #include "file_commands.h"
+#include "folder_choice.h"
 #include "playback_controller.h"
 #include "settings_keys.h"
 #include "still_moment.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kv::app {
-
-namespace {
-
-constexpr int kSecondsBefore = 15;
-constexpr int kSecondsAfter = 15;
-
-} // namespace
 
 void FileCommands::ExportClipCommand() {
     if (frame_.running() || (ports_.commandsRefused && ports_.commandsRefused())) {
@@ -34,12 +33,29 @@ void FileCommands::ExportClipCommand() {
         ShowError(Text(UiText::ClipNoMoment));
         return;
     }
-    const QString folder = ChooseOutputFolder(settings::kClipFolder, UiText::ChooseOutputFolder);
-    if (folder.isEmpty()) {
+    ClipExportChoice start;
+    const QString remembered =
+        ReadSetting(ports_.store, settings::kFolderPath, settings::kClipFolder);
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
+        start.folder = remembered;
+    }
+    // The folder dialog opens where the folder choosers of the other outputs do.
+    const QString initial =
+        InitialFolder(ports_.store, settings::kFolderPath, settings::kClipFolder);
+    const FolderPicker pick = [this, initial](QWidget* owner, const QString& title,
+                                              const QString& shown) {
+        return ports_.pickFolder(owner, title, shown.isEmpty() ? initial : shown);
+    };
+    const std::optional<ClipExportChoice> choice =
+        ports_.chooseClipExport(ports_.window.DialogOwner(), start, pick);
+    if (!choice) {
         return;
     }
-    engine::ClipRequest request = engine::MomentClipRequest(
-        ports_.browser.CollectAllRecordings(), *moment, kSecondsBefore, kSecondsAfter, folder);
+    const QString folder = choice->folder;
+    engine::ClipRequest request =
+        engine::MomentClipRequest(ports_.browser.CollectAllRecordings(), *moment,
+                                  choice->secondsBefore, choice->secondsAfter, folder);
+    engine::AddStillsAndReport(request, {.overlay = choice->overlay});
     frame_.Start(
         [this, request = std::move(request), folder, control = frame_.Control()]() -> WorkerEnd {
             engine::ClipReport report;

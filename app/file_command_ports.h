@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clip_export_dlg.h"
 #include "folder_chooser.h"
 #include "free_space.h"
 #include "recording_entry.h"
@@ -133,6 +134,8 @@ struct FileCommandPorts {
     std::chrono::milliseconds releaseWait{1000};
     // The telemetry export's choices (format, recording or group, zone).
     TelemetryExportChooser chooseTelemetryExport = ChooseTelemetryExportWithDialog;
+    // The clip's choices (seconds before and after, folder, overlay video).
+    ClipExportChooser chooseClipExport = ChooseClipExportWithDialog;
 };
 
 } // namespace kv::app

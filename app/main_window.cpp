@@ -213,6 +213,8 @@ void CQuillonDlg::CreatePanes() {
 
     positionSlider_ = new CSkinSliderCtrl(kPositionSliderId, this);
     volumeSlider_ = new CSkinSliderCtrl(kVolumeSliderId, this);
+    positionSlider_->setAccessibleName(Text(UiText::PositionSliderName));
+    volumeSlider_->setAccessibleName(Text(UiText::VolumeSliderName));
     positionTime_ = new QLabel(QStringLiteral("--:-- / --:--"), this);
     positionTime_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     positionTime_->setAccessibleName(Text(UiText::PositionTimeName));
@@ -656,7 +658,7 @@ void CQuillonDlg::StartUpdateCheck() {
                     updateNotice_ = settings::ShowUpdateNotice(notice, site, Scale(), fonts_);
                 }
             });
-    const browser::RecorderConfig& recorder = browser_->recorder();
+    const RecorderConfig& recorder = browser_->recorder();
     updateCheck_->StartUpdateCheck(recorder.version, recorder.number, recorder.spare,
                                    recorder.name);
 }

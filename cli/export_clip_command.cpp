@@ -1,7 +1,10 @@
-// kolvista-cli export-clip: a clip of a moment, both cameras with telemetry
-// and checksums, in a new folder of OUTDIR.
+// kolvista-cli export-clip: a clip of a moment, both cameras with telemetry,
+// stills of the moment, a report page and checksums, in a new folder of
+// OUTDIR; with --overlay also the front video with the recorder's time, speed
+// and position drawn in.
 
 #include "clip_export.h"
+#include "clip_extras.h"
 #include "clip_span.h"
 #include "commands.h"
 #include "operation_console.h"
@@ -20,6 +23,7 @@ const QString kAfter = QStringLiteral("--after");
 const QString kFrom = QStringLiteral("--from");
 const QString kTo = QStringLiteral("--to");
 const QString kUtcOffset = QStringLiteral("--utc-offset");
+const QString kOverlay = QStringLiteral("--overlay");
 
 constexpr int kDefaultSeconds = 15;
 constexpr int kMostSeconds = 3600;
@@ -33,6 +37,7 @@ struct ClipArguments {
     std::optional<int> before;
     std::optional<int> after;
     std::optional<int> utcOffset;
+    bool overlay = false;
 };
 
 bool Time(const QString& option, const QString& value, std::optional<CalendarTime>& out,
@@ -63,8 +68,8 @@ bool Seconds(const QString& option, const QString& value, std::optional<int>& ou
     return true;
 }
 
-// SOURCE and OUTDIR in that order, the options anywhere; each option takes
-// its value as the next argument or after '='.
+// SOURCE and OUTDIR in that order, the options anywhere; each option but
+// --overlay takes its value as the next argument or after '='.
 std::optional<ClipArguments> ParseClipArguments(const QStringList& a, QTextStream& err) {
     ClipArguments parsed;
     QStringList positional;
@@ -72,6 +77,10 @@ std::optional<ClipArguments> ParseClipArguments(const QStringList& a, QTextStrea
         QString option = a[i];
         if (!option.startsWith(u"--")) {
             positional << option;
+            continue;
+        }
+        if (option == kOverlay) {
+            parsed.overlay = true;
             continue;
         }
         QString value;
@@ -151,6 +160,7 @@ int ExportClipCommand(const QStringList& args, QTextStream& out, QTextStream& er
         request.outputParent = parsed->outdir;
     }
     request.utcOffsetSeconds = parsed->utcOffset;
+    engine::AddStillsAndReport(request, {.overlay = parsed->overlay});
 
     OperationConsole console(QStringLiteral("export-clip"), err);
     engine::ClipReport report;
@@ -187,7 +197,7 @@ int ExportClipCommand(const QStringList& args, QTextStream& out, QTextStream& er
 const CommandRegistrar exportClip(
     {"export-clip",
      "SOURCE (--at \"YYYY-MM-DD HH:MM:SS\" [--before S] [--after S] | --from \"...\" --to "
-     "\"...\") OUTDIR [--utc-offset +HH:MM]",
+     "\"...\") OUTDIR [--utc-offset +HH:MM] [--overlay]",
      [](const QStringList& a) { return a.size() >= 2; }, ExportClipCommand});
 
 } // namespace

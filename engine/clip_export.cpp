@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +109,9 @@ QString SumName(const QString& source, const QString& clipFolder) {
 // The hidden folder the clip is written into, beside its final place (so
 // that the rename stays on one file system); removed with everything in it
 // unless kept. Made with the usual mode (the umask applies), as the final
-// folder is to be.
+// folder is to be. The export holds a lock on it while it lives, so that the
+// hidden folder of an export that was killed (nobody holds its lock) can be
+// told from one being written by another export into the same parent.
 class WorkFolder {
 public:
     WorkFolder(const QString& parent, const QString& name) {
@@ -126,11 +129,19 @@ public:
         }
         if (path_.isEmpty()) {
             error_ = QStringLiteral("no free name for a temporary folder");
+            return;
+        }
+        lock_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ >= 0) {
+            ::flock(lock_, LOCK_EX);
         }
     }
     ~WorkFolder() {
         if (!path_.isEmpty() && !kept_) {
             QDir(path_).removeRecursively();
+        }
+        if (lock_ >= 0) {
+            ::close(lock_);
         }
     }
     WorkFolder(const WorkFolder&) = delete;
@@ -145,7 +156,28 @@ private:
     QString path_;
     QString error_;
     bool kept_ = false;
+    int lock_ = -1;
 };
+
+// Removes the hidden folders of clips in parent whose export is gone (killed
+// half-way): those whose lock can be taken.
+void RemoveAbandonedWork(const QString& parent) {
+    const QStringList hidden =
+        QDir(parent).entryList({QStringLiteral(".clip-*.part")},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : hidden) {
+        const QString path = parent + u'/' + name;
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            QDir(path).removeRecursively();
+        }
+        ::close(fd);
+    }
+}
 
 } // namespace
 
@@ -196,6 +228,7 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         return kOperationFailed;
     }
     const QString name = ClipFolderName(request.moment);
+    RemoveAbandonedWork(parent);
     WorkFolder work(parent, name);
     if (!work.made()) {
         report.error =
@@ -336,10 +369,36 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         report.messages << QStringLiteral("no telemetry in the clip's recordings");
     }
 
-    if (request.addFiles) {
+    report.telemetry = std::move(pieces);
+
+    // The recordings' digests first: a report page lists them too.
+    for (const QString& source : report.sources) {
         QString why;
-        if (!request.addFiles(dir, report, report.files, why)) {
+        const QByteArray digest = FileSha256(source, &why, control);
+        if (control && control->Cancelled()) {
+            return kOperationCancelled;
+        }
+        if (digest.isEmpty()) {
             return failWith(why);
+        }
+        report.sourceDigests << digest;
+    }
+
+    if (request.addFiles) {
+        const qsizetype before = report.files.size();
+        QString why;
+        if (!request.addFiles(dir, report, control, why)) {
+            if (control && control->Cancelled()) {
+                return kOperationCancelled;
+            }
+            return failWith(why);
+        }
+        // The files added are flushed as the videos are (an encoder's output
+        // has not been yet).
+        for (qsizetype i = before; i < report.files.size(); ++i) {
+            if (!FlushWritten(dir + u'/' + report.files[i], why)) {
+                return failWith(why);
+            }
         }
     }
 
@@ -357,16 +416,8 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         }
         list += Sha256ListLine(digest, file);
     }
-    for (const QString& source : report.sources) {
-        QString why;
-        const QByteArray digest = FileSha256(source, &why, control);
-        if (control && control->Cancelled()) {
-            return kOperationCancelled;
-        }
-        if (digest.isEmpty()) {
-            return failWith(why);
-        }
-        list += Sha256ListLine(digest, SumName(source, finalGuess));
+    for (qsizetype i = 0; i < report.sources.size(); ++i) {
+        list += Sha256ListLine(report.sourceDigests[i], SumName(report.sources[i], finalGuess));
     }
     if (QString why; !SaveText(
             dir + u'/' + kSums, [&](QIODevice& out) { out.write(list); }, why)) {

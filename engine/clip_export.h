@@ -12,6 +12,7 @@
 
 #include "file_operation.h"
 #include "recording_entry.h"
+#include "track_export.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,10 +40,11 @@ struct ClipRequest {
     // computer's zone at the moment.
     std::optional<int> utcOffsetSeconds;
     // More files for the folder (still images, a report page), written after
-    // the videos and the telemetry and before the checksums: into folder (the
-    // hidden one), their names appended to names. False, with error set, fails
-    // the export.
-    std::function<bool(const QString& folder, const ClipReport& sofar, QStringList& names,
+    // the videos, the telemetry and the recordings' digests and before the
+    // checksums: into folder (the hidden one), their names appended to
+    // report.files, anything a user should know to report.messages. False,
+    // with error set, fails the export. control is the export's own.
+    std::function<bool(const QString& folder, ClipReport& report, const OperationControl* control,
                        QString& error)>
         addFiles;
 };
@@ -65,9 +67,14 @@ struct ClipReport {
     QString folder;      // the folder written (final name), empty on failure
     QStringList files;   // names of the files in it
     QStringList sources; // the recordings used, front and rear
+    // SHA-256 of each of sources (hex), taken before addFiles runs.
+    QList<QByteArray> sourceDigests;
     ClipCamera front;
     ClipCamera rear;
-    int records = 0;      // telemetry records in the clip
+    int records = 0; // telemetry records in the clip
+    // The front camera's telemetry of the clip, each piece on the clip's
+    // time line (videoMs from the first picture of front.mp4).
+    std::vector<RecordingTelemetry> telemetry;
     QStringList messages; // what a user should know (a camera missing, recordings left out)
     QString error;        // why the export failed
 };

@@ -24,16 +24,15 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QRegularExpression version(QStringLiteral("^-?\\d+\\.-?\\d+\\.-?\\d+$"));
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const auto config = kv::browser::ParseRecorderConfig(bytes);
-    Require(config.has_value() == (bytes.size() >= kv::browser::kRecorderConfigMinSize));
+    const auto config = kv::ParseRecorderConfig(bytes);
+    Require(config.has_value() == (bytes.size() >= kv::kRecorderConfigMinSize));
     if (config) {
         Require(version.match(config->version).hasMatch());
         Require(config->number.isEmpty() || config->number.size() >= 6);
         Require(config->spare.isEmpty());
         Require(!config->name.contains(QChar(0)));
         // Only the first 68 bytes count.
-        Require(kv::browser::ParseRecorderConfig(bytes.left(kv::browser::kRecorderConfigMinSize)) ==
-                config);
+        Require(kv::ParseRecorderConfig(bytes.left(kv::kRecorderConfigMinSize)) == config);
     }
     return 0;
 }

@@ -51,16 +51,16 @@ TEST(ExportClipCommand, WritesAFolderThatSha256sumChecksWithTheRecordingsUsed) {
         const QString folder = run.out.section(u'\n', 0, 0);
         EXPECT_EQ(QFileInfo(folder).fileName(), c.folder);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-                  (QStringList{"SHA256SUMS", "front.mp4", "rear.mp4", "telemetry.csv",
-                               "telemetry.srt", "track.gpx"}));
+                  (QStringList{"SHA256SUMS", "front.jpg", "front.mp4", "rear.jpg", "rear.mp4",
+                               "report.html", "telemetry.csv", "telemetry.srt", "track.gpx"}));
 
         const test_card::ProgramRun check =
             test_card::RunProgram(QStandardPaths::findExecutable(QStringLiteral("sha256sum")),
                                   {"-c", "--strict", "SHA256SUMS"}, folder);
         ASSERT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
         const QStringList checked = QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts);
-        // The five files written, and front and rear of each recording used.
-        ASSERT_EQ(checked.size(), 5 + 2 * c.sources.size());
+        // The eight files written, and front and rear of each recording used.
+        ASSERT_EQ(checked.size(), 8 + 2 * c.sources.size());
         for (const QString& number : c.sources) {
             for (const char* camera : {"F.AVI: OK", "R.AVI: OK"}) {
                 EXPECT_EQ(checked.filter(number + QLatin1String(camera)).size(), 1)

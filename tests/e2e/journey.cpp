@@ -1,5 +1,6 @@
 #include "journey.h"
 
+#include "clip_export_dlg.h"
 #include "file_command_ports.h"
 #include "file_list_ctrl.h"
 #include "file_select_dlg.h"
@@ -10,10 +11,12 @@
 #include "wait_for.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -108,6 +111,26 @@ void DialogWatcher::Scan() {
             }
             shot_(QStringLiteral("selection"));
             ClickLater(select->okButton());
+        } else if (auto* clip = qobject_cast<app::CClipExportDlg*>(w)) {
+            if (OnScreenFor(w, Clock()) < kDialogSettleMs) {
+                continue;
+            }
+            w->setProperty(kAnswered, true);
+            ++clipDialogs;
+            clip->overlayBox()->setChecked(clipOverlay);
+            // The folder from its button (the journey's folder chooser) when
+            // none is remembered, then OK.
+            if (clip->folderField()->text().isEmpty()) {
+                ClickLater(clip->browseButton());
+            }
+            QMetaObject::invokeMethod(
+                clip,
+                [this, clip] {
+                    shot_(QStringLiteral("clip-dialog"));
+                    clipDialogShot = clip->grab().toImage();
+                    clip->okButton()->click();
+                },
+                Qt::QueuedConnection);
         }
     }
 }

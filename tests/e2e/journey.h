@@ -12,6 +12,7 @@
 #include "settings_store.h"
 #include "source_volumes.h"
 
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,8 +42,9 @@ struct SeenMessage {
 
 // Answers the modal dialogs once they have been on screen for a moment: the
 // message dialogs from a queue of answers (1 OK or "はい", 2 Cancel or "いいえ";
-// OK once the queue is empty) and the recording selection dialog by ticking
-// the rows asked for and clicking OK. Each dialog is photographed first.
+// OK once the queue is empty), the recording selection dialog by ticking
+// the rows asked for and clicking OK, and the clip dialog with OK. Each dialog is photographed
+// first.
 class DialogWatcher final : public QObject {
     Q_OBJECT
 
@@ -53,6 +55,11 @@ public:
     std::deque<int> answers;
     std::vector<int> rowsToTick;
     int selectionDialogs = 0;
+    // The clip dialog: its overlay box set to clipOverlay, the folder chosen
+    // when none is shown, OK; the dialog as it looked before OK.
+    bool clipOverlay = false;
+    int clipDialogs = 0;
+    QImage clipDialogShot;
 
     bool Saw(const QString& text) const;
     QStringList Texts() const;

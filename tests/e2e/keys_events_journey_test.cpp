@@ -241,24 +241,43 @@ TEST_F(EventListJourney, ChoosingAnEventOpensItsRecordingPausedAtItsFrameInAnyGr
     Shot(QStringLiteral("event-opened"));
 
     // The third click: the clip of this moment from the video menu's command,
-    // into the folder chosen; its checksums hold for every file and source.
-    const std::size_t seenBefore = dialogs->messages.size();
-    window->Command(playback::kClipExportCommand);
-    ASSERT_TRUE(WaitFor([&] {
-        return dialogs->messages.size() > seenBefore &&
-               dialogs->messages.back().text.startsWith(QStringLiteral("完了しました。\n"));
-    })) << dialogs->Texts().join(u'|').toStdString();
-    const QString clip =
-        QDir::fromNativeSeparators(dialogs->messages.back().text.section(u'\n', 1, 1));
-    EXPECT_TRUE(clip.startsWith(out + QStringLiteral("/clip-"))) << clip.toStdString();
-    for (const char* name : {"front.mp4", "rear.mp4", "telemetry.srt", "track.gpx", "SHA256SUMS"}) {
-        EXPECT_TRUE(QFileInfo::exists(clip + u'/' + QLatin1String(name))) << name;
+    // its dialog's OK with the folder chosen; its checksums hold for every
+    // file and source. A second clip with the overlay box ticked starts in
+    // the folder the first went to.
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "with the overlay video" : "the clip");
+        const std::size_t seenBefore = dialogs->messages.size();
+        const int dialogsBefore = dialogs->clipDialogs;
+        dialogs->clipOverlay = overlay;
+        window->Command(playback::kClipExportCommand);
+        ASSERT_TRUE(WaitFor([&] {
+            return dialogs->messages.size() > seenBefore &&
+                   dialogs->messages.back().text.startsWith(QStringLiteral("完了しました。\n"));
+        })) << dialogs->Texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs->clipDialogs, dialogsBefore + 1);
+        const QString clip =
+            QDir::fromNativeSeparators(dialogs->messages.back().text.section(u'\n', 1, 1));
+        EXPECT_TRUE(clip.startsWith(out + QStringLiteral("/clip-"))) << clip.toStdString();
+        QStringList names = {"front.mp4", "rear.mp4", "telemetry.srt", "track.gpx",
+                             "front.jpg", "rear.jpg", "report.html",   "SHA256SUMS"};
+        if (overlay) {
+            names << QStringLiteral("front-overlay.mp4");
+        }
+        for (const QString& name : names) {
+            EXPECT_TRUE(QFileInfo::exists(clip + u'/' + name)) << name.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(clip + QStringLiteral("/front-overlay.mp4")), overlay);
+        QProcess check;
+        check.setWorkingDirectory(clip);
+        check.start(QStringLiteral("sha256sum"),
+                    {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        if (!overlay) {
+            EXPECT_TRUE(dialogs->clipDialogShot.save(ShotFolder() +
+                                                     QStringLiteral("/clip-dialog-window.png")));
+        }
     }
-    QProcess check;
-    check.setWorkingDirectory(clip);
-    check.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-    ASSERT_TRUE(check.waitForFinished(60000));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 
     // The whole card: an event in a group that is not on show.
     list->SetScope(views::EventScope::Card);

@@ -497,7 +497,8 @@ TEST_F(ClipExportTest, AFailedOrCancelledExportLeavesNothingAndSaysWhy) {
 }
 
 // An export killed half-way (in the rear video) has nothing under a visible
-// name, and the same export afterwards takes the moment's name.
+// name, and the same export afterwards takes the moment's name and removes
+// the hidden folder the killed one left.
 TEST_F(ClipExportTest, AKilledExportLeavesNoVisibleFolder) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
@@ -541,6 +542,30 @@ TEST_F(ClipExportTest, AKilledExportLeavesNoVisibleFolder) {
     ClipReport report;
     ASSERT_EQ(ExportClip(request, nullptr, report), kOperationDone) << report.error.toStdString();
     EXPECT_EQ(QFileInfo(report.folder).fileName(), QStringLiteral("clip-20261204-081004"));
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("clip-20261204-081004")});
+}
+
+// The hidden folder of an export still running (its lock held) is left alone
+// by another export into the same parent.
+TEST_F(ClipExportTest, ARunningExportsHiddenFolderIsKept) {
+    ClipRequest first = Request();
+    ClipRequest second = Request();
+    QString seenHidden;
+    bool keptWhileRunning = false;
+    first.addFiles = [&](const QString& folder, ClipReport&, const OperationControl*, QString&) {
+        seenHidden = folder;
+        ClipReport inner;
+        EXPECT_EQ(ExportClip(second, nullptr, inner), kOperationDone) << inner.error.toStdString();
+        keptWhileRunning = QFileInfo::exists(folder + QStringLiteral("/front.mp4"));
+        return true;
+    };
+    ClipReport report;
+    ASSERT_EQ(ExportClip(first, nullptr, report), kOperationDone) << report.error.toStdString();
+    EXPECT_FALSE(seenHidden.isEmpty());
+    EXPECT_TRUE(keptWhileRunning);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"clip-20261204-081004", "clip-20261204-081004-2"}));
 }
 
 TEST(ClipSpanTimes, RecorderTimesParseAndCountWithoutAZone) {

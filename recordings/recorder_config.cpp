@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace kv::browser {
+namespace kv {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<RecorderConfig> ReadRecorderConfigFile(const QString& root) {
     return ParseRecorderConfig(file.read(4096));
 }
 
-} // namespace kv::browser
+} // namespace kv

@@ -7,7 +7,7 @@
 
 // The recorder's own description of itself on the card ("DRFormatConfig.dfc"
 // in the card's root): model code, firmware version and GPS-data number.
-namespace kv::browser {
+namespace kv {
 
 inline constexpr char kRecorderConfigName[] = "DRFormatConfig.dfc";
 inline constexpr int kRecorderConfigMinSize = 68;
@@ -26,4 +26,4 @@ std::optional<RecorderConfig> ParseRecorderConfig(const QByteArray& bytes);
 // Reads the file in the root of a card; nothing when it is missing or short.
 std::optional<RecorderConfig> ReadRecorderConfigFile(const QString& root);
 
-} // namespace kv::browser
+} // namespace kv
