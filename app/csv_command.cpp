@@ -10,6 +10,7 @@
 #include "playback_controller.h"
 #include "settings_keys.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kv::app {
@@ -48,20 +49,22 @@ void FileCommands::ExportCsvCommand() {
     frame_.Start([this, recordings = std::move(recordings), folder,
                   control = frame_.Control()]() -> WorkerEnd {
         CsvError error = CsvError::None;
+        QString written;
         WorkerEnd end;
-        end.result = ExportCsv(recordings, folder, control, nullptr, &error);
+        end.result = ExportCsv(recordings, folder, control, &written, &error);
         if (end.result == kOperationFailed) {
             end.failureMessages = {Text(error == CsvError::NoRecordings ? UiText::NoRecordings
                                                                         : UiText::CsvNotCreated),
                                    Text(UiText::CsvNotCreated)};
         }
-        end.succeeded = [this, folder] { CsvSucceeded(folder); };
+        end.succeeded = [this, folder, written] { CsvSucceeded(folder, written); };
         return end;
     });
 }
 
-void FileCommands::CsvSucceeded(const QString& folder) {
+void FileCommands::CsvSucceeded(const QString& folder, const QString& written) {
     RememberFolder(settings::kCsvFolder, folder);
+    frame_.SetCompletionDetail(QDir::toNativeSeparators(written));
     frame_.CompleteSuccessfully();
 }
 

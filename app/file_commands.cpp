@@ -12,6 +12,7 @@
 #include "repair_prompts.h"
 #include "settings_keys.h"
 
+#include <QDir>
 #include <QSet>
 
 #include <mutex>
@@ -157,7 +158,13 @@ void FileCommands::EndWithoutWorker(std::optional<UiText> failure) {
 RepairOffer FileCommands::OfferRepairedFiles() {
     WindowRepairPrompts prompts(ports_.window.DialogOwner(), ports_.store, ports_.messages,
                                 ports_.pickFolder);
-    return kv::OfferRepairedFiles(prompts);
+    const RepairOffer offer = kv::OfferRepairedFiles(prompts);
+    // Every copy saved: the completion notice names the folder they went to.
+    if (!offer.folder.isEmpty() && offer.move.moved > 0 && offer.move.failed == 0) {
+        ports_.messages.ShowMessage(CompletionNotice(QDir::toNativeSeparators(offer.folder)),
+                                    Text(UiText::FinishedCaption), kMessageOk);
+    }
+    return offer;
 }
 
 } // namespace kv::app

@@ -69,8 +69,9 @@ private:
     std::int64_t CurrentPosition();
 
     // Success handlers, on the window thread once the worker has ended.
-    void CsvSucceeded(const QString& folder);
-    void JoinSucceeded(const QString& folder);
+    // written: the file or files made, named under the completion notice.
+    void CsvSucceeded(const QString& folder, const QString& written);
+    void JoinSucceeded(const QString& folder, const QStringList& written);
     void DeleteSucceeded();
 
     FileCommandPorts ports_;

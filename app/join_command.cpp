@@ -10,6 +10,7 @@
 #include "playback_controller.h"
 #include "settings_keys.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kv::app {
@@ -107,19 +108,30 @@ void FileCommands::JoinCommand() {
                 jobs_.clear();
             }
         };
-        end.succeeded = [this, joined, folder] {
+        // The files made: the front output, and the rear one when the rear
+        // files could be joined too.
+        QStringList written = {outputs.front};
+        if (report.rearWritten && !outputs.rear.isEmpty()) {
+            written << outputs.rear;
+        }
+        end.succeeded = [this, joined, folder, written] {
             MarkExported(ports_.browser.shownEntries(), joined);
             ports_.browser.RedrawList();
-            JoinSucceeded(folder);
+            JoinSucceeded(folder, written);
         };
         return end;
     });
 }
 
-void FileCommands::JoinSucceeded(const QString& folder) {
+void FileCommands::JoinSucceeded(const QString& folder, const QStringList& written) {
     RememberFolder(settings::kConnectFolder, folder);
     jobs_.clear();
     ports_.player.ScheduleOpen();
+    QStringList shown;
+    for (const QString& file : written) {
+        shown << QDir::toNativeSeparators(file);
+    }
+    frame_.SetCompletionDetail(shown.join(u'\n'));
     frame_.CompleteSuccessfully();
 }
 

@@ -23,6 +23,10 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::min<std::uint64_t>(percent, 100u));
 }
 
+QString CompletionNotice(const QString& detail) {
+    return detail.isEmpty() ? Text(UiText::Completed) : Text(UiText::Completed) + u'\n' + detail;
+}
+
 OperationFrame::OperationFrame(const FileCommandPorts& ports, QObject* parent)
     : QObject(parent), ports_(ports) {}
 
@@ -123,9 +127,8 @@ void OperationFrame::ShowCompletion() {
     if (completionMark_) {
         completionMark_ = false;
         const QString detail = std::exchange(completionDetail_, QString());
-        ports_.messages.ShowMessage(Text(UiText::Completed) +
-                                        (detail.isEmpty() ? QString() : u'\n' + detail),
-                                    Text(UiText::FinishedCaption), kMessageOk);
+        ports_.messages.ShowMessage(CompletionNotice(detail), Text(UiText::FinishedCaption),
+                                    kMessageOk);
     }
 }
 

@@ -21,6 +21,10 @@ namespace kv::app {
 // unsigned arithmetic, 100 when total is 0 or less; never above 100.
 int ProgressPercent(std::int64_t done, std::int64_t total);
 
+// The completion notice: the viewer's "done" text and, on lines of their
+// own, the files or folder written (detail; nothing when it is empty).
+QString CompletionNotice(const QString& detail);
+
 // How a worker ended, handed to the window thread.
 struct WorkerEnd {
     OperationResult result = kOperationFailed;

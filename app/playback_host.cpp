@@ -317,10 +317,9 @@ bool PlaybackHost::OpenInitialSource(const QStringList& arguments) {
         }
         const QFileInfo info(argument);
         if (info.isDir()) {
-            const QDir dir(info.absoluteFilePath());
-            const bool card = dir.exists(QStringLiteral("Normal/Front")) ||
-                              dir.exists(QStringLiteral("Parking/Front"));
-            OpenSource(info.absoluteFilePath(), card ? SourceKind::Card : SourceKind::Folder);
+            // A card, or a folder copied from one, opens as a card.
+            OpenSource(info.absoluteFilePath(),
+                       browser::KindToOpen(info.absoluteFilePath(), SourceKind::Folder));
             return true;
         }
         if (info.isFile() && IsRecordingName(info.fileName())) {

@@ -11,6 +11,7 @@
 #include "snapshot_names.h"
 #include "still_moment.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ void FileCommands::ExportSnapshotCommand() {
     ports_.window.DisableControls();
 
     SnapshotResult result = SnapshotResult::Skipped;
+    QStringList written; // the images saved, named under the completion notice
     const QString folder =
         ChooseOutputFolder(settings::kSnapshotFolder, UiText::ChooseBackupFolder);
     if (!folder.isEmpty()) {
@@ -65,13 +67,13 @@ void FileCommands::ExportSnapshotCommand() {
                 rear =
                     MomentOfFrame(telemetry->display, frame, entry ? entry->rearName : QString());
             }
-            bool saved = false;
             if (ports_.front.created && ports_.ops.SaveFrame(ports_.front, paths->front, front)) {
-                saved = true;
+                written << QDir::toNativeSeparators(paths->front);
             }
             if (ports_.rear.created && ports_.ops.SaveFrame(ports_.rear, paths->rear, rear)) {
-                saved = true;
+                written << QDir::toNativeSeparators(paths->rear);
             }
+            const bool saved = !written.isEmpty();
             if (saved) {
                 RememberFolder(settings::kSnapshotFolder, folder);
             }
@@ -85,8 +87,8 @@ void FileCommands::ExportSnapshotCommand() {
         ports_.messages.ShowMessage(Text(UiText::SnapshotFailed), Text(UiText::ErrorCaption),
                                     kMessageOk);
     } else if (result == SnapshotResult::Saved) {
-        ports_.messages.ShowMessage(Text(UiText::Completed), Text(UiText::FinishedCaption),
-                                    kMessageOk);
+        ports_.messages.ShowMessage(CompletionNotice(written.join(u'\n')),
+                                    Text(UiText::FinishedCaption), kMessageOk);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "filer_container_dlg.h"
 
+#include "card_layout.h"
 #include "file_list_ctrl.h"
 #include "folder_tree_ctrl.h"
 #include "movie_resource.h"
@@ -322,7 +323,11 @@ void CFilerContainerDlg::Watch(const QString& path, SourceKind kind) {
     }
 }
 
-void CFilerContainerDlg::OpenSource(const QString& path, SourceKind kind) {
+void CFilerContainerDlg::OpenSource(const QString& chosenPath, SourceKind chosenKind) {
+    // A copy of a card chosen as a folder opens as the card it is.
+    const SourceKind kind = KindToOpen(chosenPath, chosenKind);
+    const QString path =
+        kind == chosenKind ? chosenPath : WithoutTrailingSeparator(QDir::cleanPath(chosenPath));
     watcher_->ClearSourceLost();
     list_->Clear(); // no row of the last source stays listed
     catalogue_.sequenceCounter = 0;
@@ -344,9 +349,7 @@ void CFilerContainerDlg::OpenSource(const QString& path, SourceKind kind) {
             catalogue_.groupSize = GroupSizeForCapacity(storage.bytesTotal());
         }
         tree_->setUpdatesEnabled(false);
-        const QDir root(path);
-        const bool cardLayout = root.exists(QStringLiteral("Parking/Front")) ||
-                                root.exists(QStringLiteral("Normal/Front"));
+        const bool cardLayout = HoldsCardFolders(path);
         RecordingList entries;
         ScanContext context(catalogue_, *tree_, entries);
         context.folderEntries = &folderEntries_;

@@ -78,6 +78,8 @@ public:
     // Loads a source. A card scans its folders and groups into the tree and
     // reads the recorder's configuration; a folder becomes the only
     // top-level item; a file (when the engines can open it) is listed alone.
+    // A folder that holds the card's folders (a copy of a card) opens as a
+    // card (KindToOpen).
     void OpenSource(const QString& path, SourceKind kind);
     // At start: a card in a removable volume, else the remembered folder,
     // else the remembered file. False when nothing was loaded.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +72,10 @@ CSourceOpenDlg::CSourceOpenDlg(const UiScale& scale, const QFont& font, Settings
     folderEdit_ = new QLineEdit(this);
     folderEdit_->setAccessibleName(Text(UiText::FolderFieldName));
     folderEdit_->setGeometry(scale_.rect(150, 100, 300, 26));
+    cardNote_ = new QLabel(Text(UiText::SourceCardFound), this);
+    cardNote_->setGeometry(scale_.rect(150, 127, 360, 20));
+    cardNote_->setForegroundRole(QPalette::WindowText);
+    cardNote_->hide();
     fileEdit_ = new QLineEdit(this);
     fileEdit_->setAccessibleName(Text(UiText::FileFieldName));
     fileEdit_->setGeometry(scale_.rect(150, 150, 300, 26));
@@ -82,10 +87,11 @@ CSourceOpenDlg::CSourceOpenDlg(const UiScale& scale, const QFont& font, Settings
     fileBrowse_->setGeometry(scale_.rect(470, 150, 40, 26));
     ok_ = new QPushButton(Text(UiText::OkButton), this);
     ok_->setGeometry(scale_.rect(410, 200, 100, 26));
-    for (QWidget* w : std::initializer_list<QWidget*>{driveList_, folderEdit_, fileEdit_,
+    for (QWidget* w : std::initializer_list<QWidget*>{driveList_, folderEdit_, cardNote_, fileEdit_,
                                                       folderBrowse_, fileBrowse_, ok_}) {
         w->setFont(font);
     }
+    connect(folderEdit_, &QLineEdit::textChanged, this, &CSourceOpenDlg::ShowCardNote);
     connect(folderBrowse_, &QPushButton::clicked, this, &CSourceOpenDlg::BrowseFolder);
     connect(fileBrowse_, &QPushButton::clicked, this, &CSourceOpenDlg::BrowseFile);
     connect(ok_, &QPushButton::clicked, this, &CSourceOpenDlg::Confirm);
@@ -127,6 +133,11 @@ QString CSourceOpenDlg::chosenPath() const {
         break;
     }
     return {};
+}
+
+void CSourceOpenDlg::ShowCardNote() {
+    const QString folder = QDir::fromNativeSeparators(folderEdit_->text());
+    cardNote_->setVisible(KindToOpen(folder, SourceKind::Folder) == SourceKind::Card);
 }
 
 void CSourceOpenDlg::TakeFieldTexts() {

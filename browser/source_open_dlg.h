@@ -11,6 +11,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -75,10 +76,14 @@ public:
     QLineEdit* folderEdit() const { return folderEdit_; }
     QLineEdit* fileEdit() const { return fileEdit_; }
     QPushButton* okButton() const { return ok_; }
+    // The note under the folder field, shown while the field names a folder
+    // that holds a card's folders (it opens as a card).
+    QLabel* cardNote() const { return cardNote_; }
     CSkinCheckButton* kindButton(SourceKind kind) const;
 
 private:
     void TakeFieldTexts();
+    void ShowCardNote();
 
     UiScale scale_;
     SettingsStore store_;
@@ -89,6 +94,7 @@ private:
     QComboBox* driveList_ = nullptr;
     QLineEdit* folderEdit_ = nullptr;
     QLineEdit* fileEdit_ = nullptr;
+    QLabel* cardNote_ = nullptr;
     QPushButton* folderBrowse_ = nullptr;
     QPushButton* fileBrowse_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -1,5 +1,6 @@
 #include "source_rules.h"
 
+#include "card_layout.h"
 #include "settings_keys.h"
 
 namespace kv::browser {
@@ -13,6 +14,10 @@ SourcePermissions PermissionsFor(SourceKind kind, int listCount) {
     // file is the source itself and is never deleted from the list.
     p.remove = (kind == SourceKind::Card || kind == SourceKind::Folder) && listed;
     return p;
+}
+
+SourceKind KindToOpen(const QString& path, SourceKind chosen) {
+    return chosen == SourceKind::Folder && HoldsCardFolders(path) ? SourceKind::Card : chosen;
 }
 
 QStringView SelectWordOf(SourceKind kind) {

@@ -18,6 +18,12 @@ struct SourcePermissions {
 };
 SourcePermissions PermissionsFor(SourceKind kind, int listCount);
 
+// The kind a chosen source opens as: a folder that holds "Normal/Front" or
+// "Parking/Front" (a card's root chosen as a folder, or a copy of a card)
+// opens as a card, so its groups are listed and CSV and join work on it;
+// every other choice keeps its kind.
+SourceKind KindToOpen(const QString& path, SourceKind chosen);
+
 // The SOURCE/SELECT word of a kind ("SD", "FOLDER", "FILE"; empty for None)
 // and back: any other word is the card.
 QStringView SelectWordOf(SourceKind kind);

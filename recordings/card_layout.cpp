@@ -19,14 +19,18 @@ QString VolumeRootOf(const QString& path) {
     return volume.isValid() ? volume.rootPath() : QString();
 }
 
-bool CardLayoutPresent(const QString& path) {
-    const QString root = VolumeRootOf(path);
-    if (root.isEmpty()) {
+bool HoldsCardFolders(const QString& folder) {
+    if (folder.isEmpty()) {
         return false;
     }
-    const QDir dir(root);
-    return QFileInfo::exists(dir.filePath(QStringLiteral("Normal/Front"))) ||
-           QFileInfo::exists(dir.filePath(QStringLiteral("Parking/Front")));
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(QStringLiteral("Normal/Front"))).isDir() ||
+           QFileInfo(dir.filePath(QStringLiteral("Parking/Front"))).isDir();
+}
+
+bool CardLayoutPresent(const QString& path) {
+    const QString root = VolumeRootOf(path);
+    return !root.isEmpty() && HoldsCardFolders(root);
 }
 
 } // namespace kv

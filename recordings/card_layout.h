@@ -29,8 +29,11 @@ const CardFolder& CardFolderOf(const QString& path);
 // The root of the volume that holds path: the card's root when path lies on a card.
 QString VolumeRootOf(const QString& path);
 
-// True when the volume of path has the recorder's layout ("Normal/Front" or
-// "Parking/Front" at its root).
+// True when folder holds the recorder's layout ("Normal/Front" or
+// "Parking/Front" folders in it): a card's root, or a copy of a card.
+bool HoldsCardFolders(const QString& folder);
+
+// True when the volume of path has the recorder's layout at its root.
 bool CardLayoutPresent(const QString& path);
 
 } // namespace kv

@@ -119,9 +119,11 @@ protected:
     }
     playback::PlaybackController& C() { return host->Controller(); }
     void Click(int button) { window->ToolButton(button)->click(); }
+    // The completion notice was shown (its first line; the files written
+    // follow on lines of their own).
     bool Completed() {
         return std::any_of(messages.messages.begin(), messages.messages.end(), [](const auto& m) {
-            return m.text == QStringLiteral("完了しました。") &&
+            return m.text.section(u'\n', 0, 0) == QStringLiteral("完了しました。") &&
                    m.caption == QStringLiteral("終了");
         });
     }

@@ -12,7 +12,18 @@
 #include <algorithm>
 
 #include <atomic>
+#include <ostream>
 #include <thread>
+
+namespace kv {
+
+// A failed comparison of messages shows their texts.
+void PrintTo(const ScriptedMessageSink::Message& m, std::ostream* out) {
+    *out << '{' << m.text.toStdString() << " | " << m.caption.toStdString() << " | " << m.style
+         << '}';
+}
+
+} // namespace kv
 
 namespace kv::app::test {
 namespace {
@@ -20,6 +31,12 @@ namespace {
 using Message = ScriptedMessageSink::Message;
 
 const Message kCompleted{QStringLiteral("完了しました。"), QStringLiteral("終了"), 0};
+
+// The completion notice of a command that wrote files: the same words, then
+// each file or folder written on a line of its own.
+Message Done(const QStringList& written) {
+    return {kCompleted.text + u'\n' + written.join(u'\n'), kCompleted.caption, 0};
+}
 const Message kOverwrite{QStringLiteral("同名のファイルが存在します。続行しますか？"),
                          QStringLiteral("確認"), 4};
 
@@ -83,7 +100,7 @@ TEST_F(FileCommandsTest, CsvListOfTheSourceIsWrittenAndTheRecordingReopensWhereI
     }
     EXPECT_EQ(pickTitles_, QStringList{QStringLiteral("出力先フォルダーを選択してください。")});
     EXPECT_EQ(Setting(u"CSV_FOLDER"), out_);
-    EXPECT_EQ(messages.messages, std::vector<Message>{kCompleted});
+    EXPECT_EQ(messages.messages, std::vector<Message>{Done({path})});
 
     // The bar went from 0 to 100 over the hidden main panel, with the
     // controls off meanwhile; everything is back at the end.
@@ -214,7 +231,7 @@ TEST_F(FileCommandsTest, JoinOfThreeRecordingsWritesBothFilesAndRewindsThePlayer
     }
     EXPECT_GT(QFileInfo(front).size(), sources * 9 / 10); // the chunks of all three
     EXPECT_EQ(Setting(u"CONNECT_FOLDER"), out_);
-    EXPECT_EQ(messages.messages, std::vector<Message>{kCompleted});
+    EXPECT_EQ(messages.messages, std::vector<Message>{Done({front, rear})});
     EXPECT_TRUE(commands_->jobs().empty());
 
     // Rewound before the engines closed, and again at the end.
@@ -369,7 +386,8 @@ TEST_F(FileCommandsTest, JoinNeverWritesOverTheCardAndAsksOnceAboutBothOutputs) 
          true,
          true,
          {1},
-         {Overwriting({frontName, rearName}), kCompleted},
+         {Overwriting({frontName, rearName}),
+          Done({out_ + u'/' + frontName, out_ + u'/' + rearName})},
          true},
     };
     for (const Case& c : cases) {
@@ -532,8 +550,13 @@ TEST_F(FileCommandsTest, StillImagesAreSavedByBothEnginesUnderTheRecordingsName)
     const QString f = QStringLiteral("261205-093003-F-000123.jpg");
     const QString r = QStringLiteral("261205-093003-R-000123.jpg");
     const Message failed = Error("画像の保存に失敗しました。");
+    const Message saved = Done({out_ + u'/' + f, out_ + u'/' + r});
+    // Only the engine that shows a recording saves, and the notice names
+    // what it wrote: with the rear file alone the rear engine's picture goes
+    // under the name the front's would have.
+    const Message savedRearOnly = Done({out_ + u'/' + f});
     const std::vector<Case> cases = {
-        {"both cameras", false, true, true, false, {}, {f}, {r}, {kCompleted}, true},
+        {"both cameras", false, true, true, false, {}, {f}, {r}, {saved}, true},
         {"a recording with only its rear file",
          true,
          true,
@@ -542,7 +565,7 @@ TEST_F(FileCommandsTest, StillImagesAreSavedByBothEnginesUnderTheRecordingsName)
          {},
          {r},
          {f},
-         {kCompleted},
+         {savedRearOnly},
          true},
         {"an existing image and the answer yes",
          false,
@@ -552,7 +575,7 @@ TEST_F(FileCommandsTest, StillImagesAreSavedByBothEnginesUnderTheRecordingsName)
          {1},
          {f},
          {r},
-         {kOverwrite, kCompleted},
+         {kOverwrite, saved},
          true},
         {"an existing image and the answer no",
          false,
@@ -689,6 +712,11 @@ TEST_F(PrivateTrashTest, RepairedCopiesAreMovedKeptOrDroppedAsTheUserAnswers) {
                       ? QStringList{QStringLiteral("移動先フォルダーを選択してください。")}
                       : QStringList{});
         EXPECT_EQ(Files(out_), c.moved ? copies : QStringList{});
+        // Copies saved: the completion notice names the folder they went to.
+        ASSERT_EQ(messages.messages.size(), c.moved ? 2u : 1u);
+        if (c.moved) {
+            EXPECT_EQ(messages.messages.back(), Done({out_}));
+        }
         EXPECT_EQ(Setting(u"REPAIR_FOLDER"), c.moved ? out_ : QString());
         // Copies the user wanted but put nowhere stay for the next offer.
         const bool kept = c.answer == 1 && !c.folderChosen;

@@ -18,13 +18,16 @@
 #include "settings_store.h"
 #include "skin_button.h"
 #include "skin_slider.h"
+#include "source_open_dlg.h"
 #include "tool_bar.h"
 
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,81 @@ TEST_F(PlaybackIntegrationTest, ACardOnTheCommandLineOpensAtItsFirstGroup) {
         EXPECT_EQ(window->ToolButton(i)->isEnabled(), i == playback::kBrowseButton)
             << "button " << i;
     }
+}
+
+// A card copied to a disk opens as a card however it is named: on the command
+// line (also relative, with a separator at its end) or through Browse and a
+// folder, where the source dialog says it found a card. Its groups are
+// listed and CSV and join can be clicked.
+TEST_F(PlaybackIntegrationTest, AFolderCopiedFromACardOpensAsACardFromEveryWay) {
+    cardmaker::CardOptions options = cardmaker::TinyCardOptions();
+    options.count = 3;
+    const QString copy = QDir(folder.path()).filePath(QStringLiteral("copy of the card"));
+    QString error;
+    ASSERT_TRUE(cardmaker::WriteCard(options, copy, &error)) << error.toStdString();
+    const QString empty = QDir(folder.path()).filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString startFolder = QDir::currentPath();
+
+    bool noteShown = false;
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"on the command line",
+         [&] {
+             host->OpenInitialSource({QStringLiteral("kolvista"), copy});
+         }},
+        {"on the command line, relative and with a separator",
+         [&] {
+             ASSERT_TRUE(QDir::setCurrent(folder.path()));
+             host->OpenInitialSource(
+                 {QStringLiteral("kolvista"), QStringLiteral("copy of the card/")});
+             QDir::setCurrent(startFolder);
+         }},
+        {"through Browse and a folder",
+         [&] {
+             host->runSourceDialog = [&](browser::CSourceOpenDlg& dialog) {
+                 dialog.SetFolderPicker([&](QWidget*, const QString&, const QString&) {
+                     return FolderPick{true, copy};
+                 });
+                 dialog.ChooseKind(SourceKind::Folder);
+                 dialog.BrowseFolder();
+                 noteShown = dialog.cardNote()->isVisibleTo(&dialog);
+                 dialog.Confirm();
+                 return true;
+             };
+             ASSERT_TRUE(window->ToolButton(playback::kBrowseButton)->isEnabled());
+             window->ToolButton(playback::kBrowseButton)->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From an empty folder, where only Browse can be clicked.
+        host->OpenSource(empty, SourceKind::Folder);
+        ASSERT_TRUE(WaitFor([&] { return host->List().empty() && !C().Ready(); }));
+        ASSERT_NO_FATAL_FAILURE(c.open());
+
+        EXPECT_EQ(window->Browser()->sourceKind(), SourceKind::Card);
+        EXPECT_EQ(QFileInfo(window->Browser()->sourcePath()).canonicalFilePath(),
+                  QFileInfo(copy).canonicalFilePath());
+        browser::CFolderTreeCtrl* tree = window->Browser()->tree();
+        ASSERT_GE(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Normal"));
+        QTreeWidgetItem* group = tree->currentItem();
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(group->parent(), nullptr);
+        EXPECT_EQ(group->parent()->text(0), QStringLiteral("Normal"));
+        EXPECT_EQ(host->List().size(), 3u);
+        ASSERT_TRUE(WaitFor([&] { return C().Ready(); })) << "the first recording never opened";
+        EXPECT_TRUE(WaitFor([&] {
+            return window->ToolButton(playback::kJoinButton)->isEnabled() &&
+                   window->ToolButton(playback::kCsvButton)->isEnabled();
+        })) << "join and CSV stay off";
+    }
+    EXPECT_TRUE(noteShown) << "the source dialog did not say it found a card";
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 // The program's start chooses the first recording before anything queued

@@ -14,11 +14,13 @@
 #include "settings_store.h"
 #include "skin_button.h"
 #include "source_choice.h"
+#include "source_rules.h"
 #include "source_volumes.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -336,6 +338,129 @@ TEST_F(FilerContainerTest, OpenDefaultSourceTakesTheCardThenTheSavedFolder) {
     ASSERT_TRUE(browser->OpenDefaultSource());
     EXPECT_EQ(browser->sourceKind(), SourceKind::Folder);
     EXPECT_EQ(browser->tree()->topLevelItem(0)->text(0), "Parking");
+}
+
+// Copies every file of from into to, folders included.
+bool CopyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A card copied to a disk opens as the card it is, whichever way the folder
+// comes: chosen as a folder, with a separator at its end, or remembered as
+// the folder of the last run. Its groups are listed under Normal and
+// Parking, CSV and join are allowed, the recorder's file is read.
+TEST_F(FilerContainerTest, AFolderCopiedFromACardOpensAsACard) {
+    const QString copy = settingsDir.path() + QStringLiteral("/コピー 2022-08-20");
+    ASSERT_TRUE(CopyTree(Card(), copy));
+    const QString parkingOnly = settingsDir.path() + QStringLiteral("/parking only");
+    ASSERT_TRUE(CopyTree(Card() + QStringLiteral("/Parking"), parkingOnly + "/Parking"));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        QString source;
+        QStringList groups; // top-level folders
+    };
+    const std::vector<Case> cases = {
+        {"chosen as a folder",
+         [&] { browser->OpenSource(copy, SourceKind::Folder); },
+         copy,
+         {"Normal", "Parking"}},
+        {"with a separator at its end",
+         [&] { browser->OpenSource(copy + u'/', SourceKind::Folder); },
+         copy,
+         {"Normal", "Parking"}},
+        {"remembered as the last run's folder",
+         [&] {
+             ASSERT_TRUE(WriteSetting(store, settings::kSource, settings::kFolder, copy));
+             ASSERT_TRUE(browser->OpenDefaultSource());
+         },
+         copy,
+         {"Normal", "Parking"}},
+        {"a copy of the parking recordings only",
+         [&] { browser->OpenSource(parkingOnly, SourceKind::Folder); },
+         parkingOnly,
+         {"Parking"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browser->Clear();
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        EXPECT_EQ(browser->sourceKind(), SourceKind::Card);
+        EXPECT_EQ(QDir::cleanPath(browser->sourcePath()), c.source);
+        CFolderTreeCtrl* tree = browser->tree();
+        QStringList groups;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            groups << tree->topLevelItem(i)->text(0);
+            EXPECT_GT(tree->topLevelItem(i)->childCount(), 0) << groups.back().toStdString();
+        }
+        EXPECT_EQ(groups, c.groups);
+        ASSERT_TRUE(browser->SelectDefaultFolder());
+        const int listed = browser->LoadFolder(tree->currentItem());
+        EXPECT_GT(listed, 0);
+        const SourcePermissions allowed = PermissionsFor(browser->sourceKind(), listed);
+        EXPECT_TRUE(allowed.csv);
+        EXPECT_TRUE(allowed.join);
+    }
+    // Read from the copy's own configuration file.
+    browser->OpenSource(copy, SourceKind::Folder);
+    EXPECT_EQ(browser->recorder(), (RecorderConfig{"1.2.3", "211015", {}, "4620-KTR"}));
+    EXPECT_EQ(browser->CollectAllRecordings().size(), 6u);
+
+    // A folder inside the copy stays a folder.
+    browser->OpenSource(copy + QStringLiteral("/Normal"), SourceKind::Folder);
+    EXPECT_EQ(browser->sourceKind(), SourceKind::Folder);
+}
+
+// While a recording opens the pane is disabled for a moment: the kind boxes
+// keep their ticks (drawn grey), and the one switched off stays empty.
+TEST_F(FilerContainerTest, TheKindBoxesKeepTheirTicksWhileThePaneIsDisabled) {
+    browser->OpenSource(Card(), SourceKind::Card);
+    browser->SetKindFilter(kFilterManual, false);
+    browser->show();
+    QApplication::processEvents();
+    // The white pixels of the tick in each box (an empty enabled box is white
+    // all over: no tick); the picture is kept.
+    QImage picture;
+    const auto ticks = [&] {
+        picture = browser->grab().toImage();
+        std::vector<int> tick;
+        for (int i = 0; i < kKindFilterCount; ++i) {
+            const CSkinCheckButton* box = browser->filterButton(i);
+            const QRect inside = box->frameBox().translated(box->pos()).adjusted(1, 1, -1, -1);
+            int white = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    white += picture.pixelColor(x, y).lightness() > 235 ? 1 : 0;
+                }
+            }
+            const int area = inside.width() * inside.height();
+            tick.push_back(white * 2 < area ? white : 0);
+        }
+        return tick;
+    };
+    const std::vector<int> enabled = ticks();
+    browser->setEnabled(false);
+    const std::vector<int> disabled = ticks();
+    for (std::size_t i = 0; i < enabled.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (static_cast<int>(i) == kFilterManual) {
+            EXPECT_EQ(enabled[i], 0);
+        } else {
+            EXPECT_GT(enabled[i], 4);
+        }
+        // The same strokes, give or take the anti-aliased edge.
+        EXPECT_NEAR(disabled[i], enabled[i], enabled[i] / 4);
+    }
+    EXPECT_TRUE(picture.save(QDir(ScreenshotFolder()).filePath("browser_disabled.png")));
+    browser->setEnabled(true);
 }
 
 TEST_F(FilerContainerTest, ClearEmptiesTreeListAndPath) {

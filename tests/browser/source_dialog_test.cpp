@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -147,6 +148,89 @@ TEST_F(SourceDialog, FolderPickerStartsAtTheRememberedFolderAndReportsAPathless)
     EXPECT_EQ(dlg.chosenKind(), SourceKind::Folder);
     EXPECT_TRUE(dlg.okButton()->isEnabled());
     EXPECT_EQ(messages_.messages.size(), 1u);
+}
+
+// A folder that holds a card's folders (a card's root, or a copy of a card on
+// a disk) opens as a card: the dialog says so under the folder field, whether
+// the folder was picked, typed or remembered. It is still remembered as the
+// folder it is.
+TEST_F(SourceDialog, SaysWhenTheChosenFolderHoldsACard) {
+    const QDir base(dir_.path());
+    const QString copy = base.filePath(QStringLiteral("カードのコピー 2026-12"));
+    ASSERT_TRUE(base.mkpath(copy + QStringLiteral("/Normal/Front")));
+    const QString parkingOnly = base.filePath(QStringLiteral("parking only"));
+    ASSERT_TRUE(base.mkpath(parkingOnly + QStringLiteral("/Parking/Front")));
+    const QString plain = base.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(base.mkpath(plain + QStringLiteral("/Normal/Rear")));
+    const QString frontIsAFile = base.filePath(QStringLiteral("front is a file"));
+    ASSERT_TRUE(base.mkpath(frontIsAFile + QStringLiteral("/Normal")));
+    QFile front(frontIsAFile + QStringLiteral("/Normal/Front"));
+    ASSERT_TRUE(front.open(QIODevice::WriteOnly));
+    front.close();
+    struct Case {
+        const char* what;
+        QString folder;
+        bool card;
+    };
+    const Case cases[] = {
+        {"a copy of a card", copy, true},
+        {"the copy with a separator at its end", copy + u'/', true},
+        {"parking recordings only", parkingOnly, true},
+        {"the card folder inside the copy", copy + QStringLiteral("/Normal"), false},
+        {"no front folder", plain, false},
+        {"a file named like the front folder", frontIsAFile, false},
+        {"a folder that is not there", base.filePath(QStringLiteral("gone")), false},
+    };
+    const FixedVolumes none({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(store_.filePath);
+        CSourceOpenDlg dlg(scale_, fonts_.pt10(), store_, none, messages_);
+        EXPECT_FALSE(dlg.cardNote()->isVisibleTo(&dlg));
+        dlg.SetFolderPicker([&](QWidget*, const QString&, const QString&) {
+            return FolderPick{true, c.folder};
+        });
+        dlg.BrowseFolder();
+        EXPECT_EQ(dlg.cardNote()->isVisibleTo(&dlg), c.card);
+        EXPECT_EQ(dlg.cardNote()->text(),
+                  QStringLiteral("SDカードのフォルダーです。SDカードとして開きます。"));
+        EXPECT_EQ(dlg.chosenKind(), SourceKind::Folder);
+        EXPECT_EQ(KindToOpen(dlg.chosenPath(), dlg.chosenKind()),
+                  c.card ? SourceKind::Card : SourceKind::Folder);
+
+        // Typed over: the note follows the text.
+        dlg.folderEdit()->setText(plain);
+        EXPECT_FALSE(dlg.cardNote()->isVisibleTo(&dlg));
+        dlg.folderEdit()->setText(c.folder);
+        EXPECT_EQ(dlg.cardNote()->isVisibleTo(&dlg), c.card);
+
+        // Remembered: the next dialog says it at once.
+        dlg.Confirm();
+        EXPECT_EQ(Remembered(settings::kSelect), QStringLiteral("FOLDER"));
+        CSourceOpenDlg again(scale_, fonts_.pt10(), store_, none, messages_);
+        EXPECT_EQ(again.cardNote()->isVisibleTo(&again), c.card);
+    }
+    // A chosen file or card is never turned into anything else.
+    EXPECT_EQ(KindToOpen(copy, SourceKind::File), SourceKind::File);
+    EXPECT_EQ(KindToOpen(plain, SourceKind::Card), SourceKind::Card);
+
+    // The picture: the note under the folder field, nothing covered.
+    Remember(settings::kFolder, copy);
+    Remember(settings::kSelect, QStringLiteral("FOLDER"));
+    const FixedVolumes volumes({QStringLiteral("/media/driver/SDCARD")});
+    CSourceOpenDlg shown(scale_, fonts_.pt10(), store_, volumes, messages_);
+    shown.show();
+    QCoreApplication::processEvents();
+    const QRect note = shown.cardNote()->geometry();
+    EXPECT_GE(note.top(), shown.folderEdit()->geometry().bottom());
+    EXPECT_LE(note.bottom(), shown.fileEdit()->geometry().top());
+    EXPECT_LE(note.right(), shown.width());
+    EXPECT_LE(shown.cardNote()->sizeHint().width(), note.width()) << "the note is cut off";
+    QDir out(QCoreApplication::applicationDirPath());
+    out.cdUp();
+    out.mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(shown.grab().toImage().save(
+        out.filePath(QStringLiteral("screenshots/source_dialog_card_folder.png"))));
 }
 
 TEST_F(SourceDialog, FilePickerTakesOnlyRecordingNames) {

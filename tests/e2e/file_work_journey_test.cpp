@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
+
 namespace kv::e2e {
 namespace {
 
@@ -41,14 +43,26 @@ protected:
     // comesBackAt: the frame the recording shown is opened at again after the
     // work (the engines close for it and open it again); kStaysOpen when they
     // stay open, kNothingShown when no row is shown after it.
-    void RunCommand(int button, std::int64_t comesBackAt) {
+    // written: the names, in the outputs folder, of the files the notice
+    // names under its words, one a line (asked once the notice is shown;
+    // nothing for a delete).
+    void RunCommand(int button, std::int64_t comesBackAt,
+                    const std::function<QStringList()>& written = {}) {
         const std::size_t before = dialogs->messages.size();
         const std::int64_t at = comesBackAt == kStaysOpen ? Frame(0) : comesBackAt;
         const std::uint64_t opensBefore = window->Engine(0).opens.load();
         ASSERT_NO_FATAL_FAILURE(Click(button));
         ASSERT_TRUE(WaitFor([&] { return dialogs->messages.size() > before; }))
             << "tool button " << button << " never finished";
-        EXPECT_EQ(dialogs->messages.back().text, kDone);
+        QStringList lines = dialogs->messages.back().text.split(u'\n');
+        EXPECT_EQ(lines.takeFirst(), kDone);
+        QStringList expected;
+        for (const QString& name : written ? written() : QStringList{}) {
+            expected << QDir(out).filePath(name);
+        }
+        lines.sort();
+        expected.sort();
+        EXPECT_EQ(lines, expected);
         EXPECT_EQ(dialogs->messages.back().caption, QStringLiteral("終了"));
         if (comesBackAt == kNothingShown) {
             ASSERT_TRUE(WaitFor([&] { return !host->Commands().OperationRunning(); }));
@@ -83,7 +97,9 @@ TEST_F(FileWork, CsvStillJoinAndDeletesShowOnTheCardOpenedAgain) {
     ASSERT_GE(first.size(), 4u);
 
     // CSV of the whole card: a header and one row per recording, in Shift_JIS.
-    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kCsvButton, Frame(0)));
+    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kCsvButton, Frame(0), [&] {
+        return QDir(out).entryList({"Dv_*.csv"}, QDir::Files);
+    }));
     const QStringList csvFiles = QDir(out).entryList({"Dv_*.csv"}, QDir::Files);
     ASSERT_EQ(csvFiles.size(), 1) << FilesUnder(out).join(' ').toStdString();
     const std::optional<QString> csv = RunOutsideTool(
@@ -104,7 +120,9 @@ TEST_F(FileWork, CsvStillJoinAndDeletesShowOnTheCardOpenedAgain) {
     C().SeekTo(30);
     ASSERT_TRUE(WaitFor([&] { return Frame(0) == 30 && Frame(1) == 30; }))
         << "the still's frame was not reached";
-    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kSnapshotButton, kStaysOpen));
+    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kSnapshotButton, kStaysOpen, [&] {
+        return QDir(out).entryList({"*.jpg"}, QDir::Files);
+    }));
     const QStringList stills = QDir(out).entryList({"*.jpg"}, QDir::Files, QDir::Name);
     ASSERT_EQ(stills.size(), 2) << stills.join(' ').toStdString();
     for (const QString& name : stills) {
@@ -114,7 +132,9 @@ TEST_F(FileWork, CsvStillJoinAndDeletesShowOnTheCardOpenedAgain) {
 
     // The first three recordings joined: one file per camera, every frame kept.
     dialogs->rowsToTick = {0, 1, 2};
-    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kJoinButton, 0));
+    ASSERT_NO_FATAL_FAILURE(RunCommand(playback::kJoinButton, 0, [&] {
+        return QStringList{first[0].frontName, first[0].rearName};
+    }));
     EXPECT_EQ(dialogs->selectionDialogs, 1);
     const QString joinedFront = out + "/" + first[0].frontName;
     const QString joinedRear = out + "/" + first[0].rearName;

@@ -55,7 +55,8 @@ TEST_F(JoinTarget, TheCardsOwnFrontFolderIsRefusedAndTheCardStaysAsItWas) {
         << refusal.text.toStdString();
     EXPECT_TRUE(dialogs->Texts().filter(QStringLiteral("同名のファイル")).isEmpty())
         << "asked about replacing files";
-    EXPECT_FALSE(dialogs->Saw(QStringLiteral("完了しました。")));
+    // No completion notice, with or without the files it would name.
+    EXPECT_TRUE(dialogs->Texts().filter(QStringLiteral("完了しました。")).isEmpty());
     EXPECT_EQ(Digests(card), before);
 }
 

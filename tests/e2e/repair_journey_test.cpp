@@ -89,6 +89,9 @@ TEST_F(DamagedRecording, IsRepairedOnYesPlayedFromTheCopyAndOfferedForSavingAtTh
         EXPECT_TRUE(QFileInfo::exists(out + QLatin1Char('/') + name))
             << name.toStdString() << " not among " << FilesUnder(out).join(' ').toStdString();
     }
+    // Every copy saved: the completion notice names the folder they went to.
+    EXPECT_TRUE(WaitFor([&] { return dialogs->Saw(QStringLiteral("完了しました。\n") + out); }))
+        << dialogs->Texts().join(QStringLiteral(" / ")).toStdString();
     EXPECT_FALSE(QFileInfo::exists(RepairFolder()));
     EXPECT_EQ(Contents(front), frontBefore);
 }
