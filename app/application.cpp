@@ -6,6 +6,7 @@
 #include "movie_static.h"
 #include "playback_host.h"
 #include "settings_store.h"
+#include "skin_accessible.h"
 #include "startup_trace.h"
 #include "ui_scale.h"
 
@@ -22,6 +23,7 @@ int CQuillonApp::Run(const QStringList& arguments) {
     const bool firstPaintExit = arguments.contains(QStringLiteral("--first-paint-exit"));
     const bool firstPictureExit = arguments.contains(QStringLiteral("--first-picture-exit"));
     const UiScale scale = UiScale::ForScreen(QGuiApplication::primaryScreen());
+    InstallSkinAccessibility();
     CQuillonDlg window(scale, SettingsAtStartup(), engine::FfmpegEngine());
     StartupMark("window-constructed");
     // Prints the time stamp and closes the viewer (start-up measurement).

@@ -169,6 +169,7 @@ void RecordingRowsModel::Reset(RecordingList entries) {
 CFileListCtrl::CFileListCtrl(QWidget* parent)
     : QTableView(parent), model_(new RecordingRowsModel(this)) {
     setModel(model_);
+    setAccessibleName(Text(UiText::RecordingListName));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

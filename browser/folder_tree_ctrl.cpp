@@ -2,6 +2,7 @@
 
 #include "recording_name.h"
 #include "skin_bitmap.h"
+#include "ui_texts.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -35,6 +36,7 @@ private:
 
 CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("folderTree"));
+    setAccessibleName(Text(UiText::FolderTreeName));
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(false);
