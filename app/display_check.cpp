@@ -35,8 +35,9 @@ bool NeedsDisplayServer(const std::string& name) {
     return name == "xcb" || name.starts_with("wayland");
 }
 
-// The value of a Qt option given as "-name VALUE", "--name VALUE" or
-// "-name=VALUE"; found stays false when the option is absent.
+// The value of a Qt option given as "-name VALUE" or "--name VALUE" (Qt
+// takes no "-name=VALUE": it would start on its default platform); found
+// stays false when the option is absent.
 std::string OptionValue(int argc, const char* const* argv, std::string_view name, bool& found) {
     std::string value;
     for (int i = 1; i < argc; ++i) {
@@ -51,10 +52,6 @@ std::string OptionValue(int argc, const char* const* argv, std::string_view name
         if (argument == name && i + 1 < argc) {
             found = true;
             value = argv[++i];
-        } else if (argument.starts_with(name) && argument.size() > name.size() &&
-                   argument[name.size()] == '=') {
-            found = true;
-            value = argument.substr(name.size() + 1);
         }
     }
     return value;

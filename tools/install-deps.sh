@@ -33,6 +33,12 @@ packages=(
   dosfstools
   # checking the installed menu entry (desktop-file-validate)
   desktop-file-utils
+  # building and checking the Debian package (tools/run-package-test.sh):
+  # dpkg-shlibdeps, lintian, man for the installed manual pages
+  dpkg-dev lintian man-db
+  # the accessibility test (tests/accessibility): a private session bus, the
+  # accessibility bus with its registry, and the Python client of AT-SPI
+  dbus-daemon at-spi2-core python3-pyatspi
   # a sound server with a null sink for the sound tests (tools/start-audio-sink.sh;
   # Qt Multimedia plays through libpulse), and parec/pactl to read back what it played
   pulseaudio pulseaudio-utils

@@ -3,6 +3,9 @@
 # ASan + UBSan, and runs every test; then fuzzes every parser for a while
 # (tools/run-fuzz.sh; KOLVISTA_FUZZ_SECONDS=0 skips it) and runs the threaded
 # tests under ThreadSanitizer (tools/run-tsan.sh; KOLVISTA_TSAN=0 skips it).
+# After the tests, before the fuzzing, the Debian package is built, checked,
+# installed, run and removed (tools/run-package-test.sh; KOLVISTA_PACKAGE=0
+# skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,5 +34,6 @@ cmake --build "$build" -j"$(nproc)"
   ctest --output-on-failure --timeout 600 -j"$(nproc)"
 )
 
+bash tools/run-package-test.sh
 bash tools/run-fuzz.sh
 bash tools/run-tsan.sh

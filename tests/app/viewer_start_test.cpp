@@ -82,7 +82,7 @@ TEST(ViewerStart, MissingDisplayOnlyWhenThePlatformNeedsADisplayServer) {
          {"-platform", "offscreen"},
          false},
         {"--platform offscreen", {}, {"--platform", "offscreen", "/media/card"}, false},
-        {"-platform=offscreen", {}, {"-platform=offscreen"}, false},
+        {"Qt takes no -platform=offscreen", {}, {"-platform=offscreen"}, true},
         {"-platform xcb wins over offscreen",
          {"offscreen", "", "", ""},
          {"-platform", "xcb"},
