@@ -36,17 +36,24 @@ QVariant Eval(QWebEnginePage* page, const QString& script) {
     return result;
 }
 
-// Distinct colours among every second pixel of rect: a blank or flat area
-// has one or a few.
-int Colours(const QImage& shot, const QRect& rect) {
+// Whether rect of the shot shows a picture: among every second pixel many
+// distinct colours, and hardly any of the page's white. A blank area, or the
+// plot and text a frame drawn before the stills has there, fails one or the
+// other.
+bool ShowsPicture(const QImage& shot, const QRect& rect) {
     std::set<QRgb> seen;
+    int samples = 0;
+    int white = 0;
     const QRect inside = rect.intersected(shot.rect());
     for (int y = inside.top(); y <= inside.bottom(); y += 2) {
         for (int x = inside.left(); x <= inside.right(); x += 2) {
-            seen.insert(shot.pixel(x, y) & 0xFFFFFF);
+            const QRgb pixel = shot.pixel(x, y) & 0xFFFFFF;
+            seen.insert(pixel);
+            ++samples;
+            white += qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240 ? 1 : 0;
         }
     }
-    return static_cast<int>(seen.size());
+    return samples > 0 && seen.size() >= 50 && white * 10 < samples;
 }
 
 TEST(ClipReportPage, OpensInTheWebEngineWithBothStills) {
@@ -121,8 +128,9 @@ TEST(ClipReportPage, OpensInTheWebEngineWithBothStills) {
             .array();
     ASSERT_EQ(rects.size(), 2);
     QImage shot;
-    // Drawn once the compositor has the page: every still's area has the
-    // picture's many colours rather than the page's white.
+    // Drawn once the compositor has the page with its pictures: every
+    // still's area shows a picture rather than the page's white (an earlier
+    // frame, laid out before the stills, has the plot there).
     EXPECT_TRUE(WaitFor([&] {
         shot = view.grab().toImage();
         const qreal scale = shot.devicePixelRatio();
@@ -130,7 +138,7 @@ TEST(ClipReportPage, OpensInTheWebEngineWithBothStills) {
             const QJsonArray r = v.toArray();
             const QRect area(qRound(r[0].toDouble() * scale), qRound(r[1].toDouble() * scale),
                              qRound(r[2].toDouble() * scale), qRound(r[3].toDouble() * scale));
-            if (area.width() < 100 || Colours(shot, area) < 50) {
+            if (area.width() < 100 || area.height() < 50 || !ShowsPicture(shot, area)) {
                 return false;
             }
         }
