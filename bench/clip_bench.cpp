@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
             QElapsedTimer overlayClock;
             std::int64_t overlayFrames = 0;
             qint64 overlayStart = -1;
+            qint64 overlayLast = -1;
+            qint64 overlayEnd = -1;
             kv::OperationControl control;
             control.progress = [&](std::int64_t done, std::int64_t) {
                 // The overlay reports from 1 again after the copy's total.
@@ -121,8 +123,15 @@ int main(int argc, char** argv) {
                         .hasNext()) {
                     overlayStart = overlayClock.nsecsElapsed();
                 }
-                if (overlayStart >= 0) {
-                    overlayFrames = done;
+                // Its pictures count one by one; the export's own reports
+                // after it (another count) end the overlay's time.
+                if (overlayStart >= 0 && overlayEnd < 0) {
+                    if (done == overlayFrames + 1) {
+                        overlayFrames = done;
+                        overlayLast = overlayClock.nsecsElapsed();
+                    } else if (done != overlayFrames) {
+                        overlayEnd = overlayLast;
+                    }
                 }
             };
             kv::engine::ClipReport report;
@@ -135,7 +144,8 @@ int main(int argc, char** argv) {
             }
             const double seconds = clock.nsecsElapsed() / 1e9;
             if (overlay) {
-                const double encoding = (overlayClock.nsecsElapsed() - overlayStart) / 1e9;
+                const qint64 end = overlayEnd >= 0 ? overlayEnd : overlayLast;
+                const double encoding = (end - overlayStart) / 1e9;
                 overlayRates.push_back(overlayFrames / encoding);
                 std::printf(
                     "run %d overlay: %lld pictures, %.1f pictures/s (whole export %.2f s)\n",

@@ -16,11 +16,14 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +182,53 @@ void RemoveAbandonedWork(const QString& parent) {
     }
 }
 
+// The recordings' digests, worked out on a thread of their own while the
+// videos are written (reading the recordings twice costs the page cache, not
+// the disk): hashing them after the copy took a third of the export's time.
+class SourceDigests {
+public:
+    SourceDigests(const QStringList& sources, const OperationControl* outer)
+        : outer_(outer),
+          result_(std::async(std::launch::async, [this, sources] { return Hash(sources); })) {}
+    // Stops the hashing at its next piece when the export leaves early.
+    ~SourceDigests() {
+        hashing_ = false;
+        if (result_.valid()) {
+            result_.wait();
+        }
+    }
+    SourceDigests(const SourceDigests&) = delete;
+    SourceDigests& operator=(const SourceDigests&) = delete;
+
+    struct Result {
+        QList<QByteArray> digests; // one per source, in order; empty on failure
+        QString error;
+    };
+    Result Take() { return result_.get(); }
+
+private:
+    Result Hash(const QStringList& sources) {
+        OperationControl own;
+        own.running = &hashing_;
+        Result r;
+        for (const QString& source : sources) {
+            QString why;
+            const QByteArray digest = FileSha256(source, &why, &own);
+            if (digest.isEmpty() || (outer_ && outer_->Cancelled())) {
+                r.digests.clear();
+                r.error = why;
+                return r;
+            }
+            r.digests << digest;
+        }
+        return r;
+    }
+
+    const OperationControl* outer_;
+    std::atomic<bool> hashing_{true};
+    std::future<Result> result_;
+};
+
 } // namespace
 
 ClipRequest MomentClipRequest(const RecordingList& recordings, const CalendarTime& moment,
@@ -282,6 +332,8 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
         }
     }
 
+    SourceDigests sourceDigests(report.sources, control);
+
     Mp4Written frontWritten;
     std::int64_t done = 0;
     const auto writeCamera = [&](const CameraPieces& camerasPieces, const QString& file,
@@ -372,17 +424,14 @@ OperationResult ExportClip(const ClipRequest& request, const OperationControl* c
     report.telemetry = std::move(pieces);
 
     // The recordings' digests first: a report page lists them too.
-    for (const QString& source : report.sources) {
-        QString why;
-        const QByteArray digest = FileSha256(source, &why, control);
-        if (control && control->Cancelled()) {
-            return kOperationCancelled;
-        }
-        if (digest.isEmpty()) {
-            return failWith(why);
-        }
-        report.sourceDigests << digest;
+    SourceDigests::Result digests = sourceDigests.Take();
+    if (control && control->Cancelled()) {
+        return kOperationCancelled;
     }
+    if (digests.digests.size() != report.sources.size()) {
+        return failWith(digests.error);
+    }
+    report.sourceDigests = std::move(digests.digests);
 
     if (request.addFiles) {
         const qsizetype before = report.files.size();
