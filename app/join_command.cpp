@@ -17,14 +17,10 @@ namespace kv::app {
 
 namespace {
 
-// Why the chosen folder cannot take the join. These two sentences are not in
-// the viewer's text table yet.
+// Why the chosen folder cannot take the join.
 QString JoinTargetRefusalText(TargetRefusal refusal) {
-    return refusal == TargetRefusal::CardFolder
-               ? QStringLiteral("SDカードの録画フォルダーには保存できません。"
-                                "別のフォルダーを選択してください。")
-               : QStringLiteral("選択したフォルダーに連結する動画ファイルがあります。"
-                                "別のフォルダーを選択してください。");
+    return Text(refusal == TargetRefusal::CardFolder ? UiText::JoinTargetIsCardFolder
+                                                     : UiText::JoinTargetHoldsSources);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "HostWebViewObject.h"
 
+#include "ui_texts.h"
+
 #include <QMetaObject>
 
 namespace kv::map {
@@ -61,6 +63,10 @@ void HostWebViewObject::JS2C_SetSend() {
     if (funcs_) {
         funcs_->SetSend();
     }
+}
+
+QString HostWebViewObject::offlineText() const {
+    return Text(UiText::MapOfflineBanner);
 }
 
 } // namespace kv::map

@@ -19,6 +19,9 @@ class HostWebViewObject : public QObject {
     // The background tiles' address template ({z}/{x}/{y}); empty: the
     // provider's own.
     Q_PROPERTY(QString tileUrl READ tileUrl CONSTANT)
+    // The banner the page shows while the background tiles cannot be
+    // reached, in the viewer's language.
+    Q_PROPERTY(QString offlineText READ offlineText CONSTANT)
 
 public:
     HostWebViewObject(IHostWebViewFuncs* funcs, QString provider, QString tileUrl = {},
@@ -26,6 +29,7 @@ public:
 
     QString mapProvider() const { return provider_; }
     QString tileUrl() const { return tileUrl_; }
+    QString offlineText() const;
     void Detach() { funcs_ = nullptr; }
     // Sends a flat JSON text to the page.
     void PostMessage(const QString& json) { Q_EMIT webMessage(json); }

@@ -377,6 +377,11 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::ClipFolderLabel, u"保存先", u"Save to"),
     Entry(UiText::ClipSecondsSuffix, u" 秒", u" s"),
     Entry(UiText::ClipOverlayBox, u"時刻・速度・位置を重ねた前方映像も作る（時間がかかります）", u"Also make a front video with time, speed and position (takes a while)"),
+    // Join: the folder chosen cannot take the joined files
+    Entry(UiText::JoinTargetIsCardFolder, u"SDカードの録画フォルダーには保存できません。別のフォルダーを選択してください。", u"The SD card's recording folders cannot take the files. Please choose another folder."),
+    Entry(UiText::JoinTargetHoldsSources, u"選択したフォルダーに連結する動画ファイルがあります。別のフォルダーを選択してください。", u"The chosen folder holds recordings being joined. Please choose another folder."),
+    // The map page
+    Entry(UiText::MapOfflineBanner, u"背景の地図の表示にはインターネット接続が必要です", u"The background map needs an internet connection"),
 };
 // clang-format on
 

@@ -378,9 +378,14 @@ enum class UiText : int {
     ClipFolderLabel = 327,
     ClipSecondsSuffix = 328,
     ClipOverlayBox = 329,
+    // Join: the folder chosen cannot take the joined files
+    JoinTargetIsCardFolder = 330,
+    JoinTargetHoldsSources = 331,
+    // The map page: the banner while the background tiles cannot be reached
+    MapOfflineBanner = 332,
 };
 
-inline constexpr int kUiTextCount = 330;
+inline constexpr int kUiTextCount = 333;
 inline constexpr int kUiTextColumns = 2;
 
 // One entry: its id and its text in each language column: column 0 Japanese,

@@ -445,6 +445,9 @@ function start(host, provider) {
     if (host.tileUrl && provider.tiles) {
         provider.tiles = host.tileUrl;
     }
+    if (host.offlineText && provider.offlineText) {
+        provider.offlineText = host.offlineText;
+    }
     g_lastJpgNum = -1;
     if (host.webMessage) {
         host.webMessage.connect(function (text) {

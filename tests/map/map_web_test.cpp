@@ -14,6 +14,7 @@
 #include "map_protocol.h"
 #include "screenshot_folder.h"
 #include "telemetry_reader.h"
+#include "ui_texts.h"
 #include "wait_for.h"
 
 #include <QBuffer>
@@ -360,6 +361,26 @@ TEST_F(OfflineMapPage, DrawsTrackPositionAndEventsOnAPlainBackground) {
                BannerInPicture(shot);
     }));
     EXPECT_TRUE(shot.save(ScreenshotFolder() + QStringLiteral("/map_window_offline.png")));
+}
+
+// The viewer in English: the page's banner is the English text.
+class OfflineMapPageInEnglish : public OfflineMapPage {
+protected:
+    void Configure(CGoogleMapDlgWrap& wrap, CGoogleMapDlg2& dialog) override {
+        SelectUiTextColumn(1);
+        OfflineMapPage::Configure(wrap, dialog);
+    }
+    void TearDown() override {
+        OfflineMapPage::TearDown();
+        SelectUiTextColumn(0);
+    }
+};
+
+TEST_F(OfflineMapPageInEnglish, TheBannerSpeaksTheViewersLanguage) {
+    Draw(frames_ / 2);
+    ASSERT_TRUE(WaitFor([&] { return !Read(Page()).banner.isEmpty(); }));
+    EXPECT_EQ(Read(Page()).banner,
+              QStringLiteral("The background map needs an internet connection"));
 }
 
 // A tile server on 127.0.0.1: every tile is one colour, kept for a day.
