@@ -28,17 +28,13 @@ fail() {
 }
 
 # No display of any kind, as in a console or over ssh without forwarding.
-bare() { env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM "$@"; }
+# A command line, not a function: timeout (in run) runs programs only.
+bare=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM)
 
 # runs: name, expected status, command...; output in $work/out and $work/err
 run() {
   local name=$1 expected=$2 status=0
   shift 2
-  # timeout runs programs, not shell functions: bare becomes its env line
-  if [ "$1" = bare ]; then
-    shift
-    set -- env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM "$@"
-  fi
   (cd "$work" && timeout 120 "$@") >"$work/out" 2>"$work/err" || status=$?
   if [ "$status" != "$expected" ]; then
     fail "$name: status $status, not $expected; stderr: $(head -c 2000 "$work/err")"
@@ -50,13 +46,13 @@ case $mode in
 options)
   for program in "$viewer" "$cli"; do
     name=$(basename "$program")
-    if run "$name --version" 0 bare "$program" --version; then
+    if run "$name --version" 0 "${bare[@]}" "$program" --version; then
       [ "$(cat "$work/out")" = "$name $version" ] ||
         fail "$name --version printed '$(cat "$work/out")', not '$name $version'"
       [ ! -s "$work/err" ] || fail "$name --version wrote to stderr: $(cat "$work/err")"
     fi
     for help in --help -h; do
-      if run "$name $help" 0 bare "$program" "$help"; then
+      if run "$name $help" 0 "${bare[@]}" "$program" "$help"; then
         head -n 1 "$work/out" | grep -q "^usage: $name " ||
           fail "$name $help does not start with its usage: $(head -n 3 "$work/out")"
         grep -q -- '--version' "$work/out" || fail "$name $help does not name --version"
@@ -66,7 +62,7 @@ options)
     done
   done
   # Every option the viewer's help names is described in kolvista(1).
-  bare "$viewer" --help >"$work/help"
+  "${bare[@]}" "$viewer" --help >"$work/help"
   page=$(sed 's/\\-/-/g; s/\\f[BIRP]//g' "$man_sources/kolvista.1")
   options=$(grep -oE '(^|[ ,])--?[a-z][a-z-]*' "$work/help" | tr -d ' ,' | sort -u)
   [ -n "$options" ] || fail "no option found in kolvista --help"
@@ -91,7 +87,7 @@ no-display)
   for case in "${refused[@]}"; do
     IFS='|' read -r name environment arguments <<<"$case"
     # shellcheck disable=SC2086 # the fields are lists of words
-    run "$name" 1 bare $environment "$viewer" $arguments || continue
+    run "$name" 1 "${bare[@]}" $environment "$viewer" $arguments || continue
     [ ! -s "$work/out" ] || fail "$name: wrote to stdout: $(cat "$work/out")"
     last=$(tail -n 1 "$work/err")
     [[ $last == "kolvista: "* ]] || fail "$name: the last line is not the viewer's: $last"
@@ -105,12 +101,12 @@ no-display)
   # Platforms without a display server start: the window paints and closes.
   for arguments in "-platform offscreen" "--platform offscreen"; do
     # shellcheck disable=SC2086
-    if run "$arguments" 0 bare env XDG_CONFIG_HOME="$work/config" "$viewer" $arguments \
+    if run "$arguments" 0 "${bare[@]}" env XDG_CONFIG_HOME="$work/config" "$viewer" $arguments \
       --first-paint-exit; then
       grep -q '^first-paint ' "$work/out" || fail "$arguments: never painted: $(cat "$work/err")"
     fi
   done
-  if run "QT_QPA_PLATFORM=offscreen" 0 bare env QT_QPA_PLATFORM=offscreen \
+  if run "QT_QPA_PLATFORM=offscreen" 0 "${bare[@]}" env QT_QPA_PLATFORM=offscreen \
     XDG_CONFIG_HOME="$work/config" "$viewer" --first-paint-exit; then
     grep -q '^first-paint ' "$work/out" || fail "offscreen: never painted: $(cat "$work/err")"
   fi
