@@ -5,7 +5,8 @@
 // second.
 //
 //   clip_bench card DIR        writes the card into DIR/CARD (once) and prints its root
-//   clip_bench [RUNS]          exports RUNS times (5) from the card in $TMPDIR
+//   clip_bench [RUNS] [plain]  exports RUNS times (5) from the card in $TMPDIR;
+//                              plain: without the overlay runs
 //
 // The card's first recording runs from 2026-12-04 08:10:00 for 60 s: the
 // clip of 08:10:30 with 15 s either side lies inside it.
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool plainOnly = argc > 2 && std::string(argv[2]) == "plain";
     const QString root = BenchCard(QDir::tempPath() + QStringLiteral("/kolvista-clip-bench"));
     kv::CalendarTime moment{};
     kv::engine::ParseWallTime(QStringLiteral("2026-12-04 08:10:30"), moment);
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
     std::vector<double> overlayRates;
     for (int run = 0; run < runs; ++run) {
         for (const bool overlay : {false, true}) {
+            if (overlay && plainOnly) {
+                continue;
+            }
             QTemporaryDir out;
             kv::engine::ClipRequest request = kv::engine::MomentClipRequest(
                 Entries(root), moment, kSeconds, kSeconds, out.path());
@@ -161,6 +166,9 @@ int main(int argc, char** argv) {
     }
     std::printf("clip of 30 s, 1080p + 720p, without overlay: median %.2f s of %d\n", Median(plain),
                 runs);
-    std::printf("overlay video: median %.1f pictures encoded per second\n", Median(overlayRates));
+    if (!plainOnly) {
+        std::printf("overlay video: median %.1f pictures encoded per second\n",
+                    Median(overlayRates));
+    }
     return 0;
 }

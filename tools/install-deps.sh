@@ -20,6 +20,8 @@ packages=(
   libx264-dev ffmpeg
   # scaling and converting the decoded pictures for the screen
   libyuv-dev
+  # SHA-256 of the clip's files and recordings (libcrypto)
+  libssl-dev
   # the EXIF block of the still images, and reading it back in the tests
   libexif-dev libimage-exiftool-perl
   # tests and benchmarks (node runs the map page's script tests)
