@@ -3,13 +3,15 @@
 // (15 each unless changed), the folder (the last one used) and whether the
 // front video is also written with the recorder's time, speed and position
 // drawn in; the clip takes the recordings of the same drive anywhere on the
-// source.
+// source. The export runs beside playback, with its badge in the title band.
 
 #include "clip_export.h"
 #include "clip_extras.h"
 #include "engine_context.h"
 #include "file_commands.h"
 #include "folder_choice.h"
+#include "message_box.h"
+#include "message_dialog.h"
 #include "playback_controller.h"
 #include "settings_keys.h"
 #include "still_moment.h"
@@ -21,6 +23,12 @@ namespace kv::app {
 
 void FileCommands::ExportClipCommand() {
     if (frame_.running() || (ports_.commandsRefused && ports_.commandsRefused())) {
+        return;
+    }
+    if (background_.running()) {
+        // One clip at a time; the menu offers to stop the one that runs.
+        ports_.messages.ShowMessage(Text(UiText::ClipExportBusy), Text(UiText::ConfirmCaption),
+                                    kMessageOk);
         return;
     }
     engine::EngineContext* telemetry = ports_.player.TelemetryEngine();
@@ -56,8 +64,10 @@ void FileCommands::ExportClipCommand() {
         engine::MomentClipRequest(ports_.browser.CollectAllRecordings(), *moment,
                                   choice->secondsBefore, choice->secondsAfter, folder);
     engine::AddStillsAndReport(request, {.overlay = choice->overlay});
-    frame_.Start(
-        [this, request = std::move(request), folder, control = frame_.Control()]() -> WorkerEnd {
+    // The export runs beside playback: nothing of the window is switched off.
+    background_.Start(
+        Text(UiText::ClipExportProgress),
+        [this, request = std::move(request), folder](const OperationControl& control) -> WorkerEnd {
             engine::ClipReport report;
             WorkerEnd end;
             end.result = engine::ExportClip(request, &control, report);
@@ -69,8 +79,7 @@ void FileCommands::ExportClipCommand() {
             detail << report.messages;
             end.succeeded = [this, folder, detail] {
                 RememberFolder(settings::kClipFolder, folder);
-                frame_.SetCompletionDetail(detail.join(u'\n'));
-                frame_.CompleteSuccessfully();
+                background_.SetCompletionDetail(detail.join(u'\n'));
             };
             return end;
         });

@@ -9,6 +9,7 @@
 #include "playback_timers.h"
 #include "skin_button.h"
 #include "skin_progress_bar.h"
+#include "task_badge.h"
 #include "tool_bar.h"
 
 #include <QItemSelectionModel>
@@ -87,6 +88,19 @@ void WindowCommandPorts::EnableControls() {
 
 void WindowCommandPorts::SetMainPanelShown(bool shown) {
     window_.Panel(window_.mainView())->setVisible(shown);
+}
+
+void WindowCommandPorts::ShowTaskProgress(const QString& text, int percent) {
+    CTaskBadge* badge = window_.TaskBadge();
+    badge->SetProgress(text, percent);
+    if (!badge->isVisible()) {
+        badge->show();
+        badge->raise();
+    }
+}
+
+void WindowCommandPorts::HideTaskProgress() {
+    window_.TaskBadge()->hide();
 }
 
 void WindowCommandPorts::RefreshToolBar() {

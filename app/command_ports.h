@@ -22,6 +22,8 @@ public:
     void DisableControls() override;
     void EnableControls() override;
     void SetMainPanelShown(bool shown) override;
+    void ShowTaskProgress(const QString& text, int percent) override;
+    void HideTaskProgress() override;
     void RefreshToolBar() override;
     void RepaintPanels() override;
     void SetSpeedLabel(const QString& label) override;

@@ -18,6 +18,9 @@ void FileCommands::DeleteCommand() {
     if (frame_.running() || player.EndGuard()) {
         return;
     }
+    if (RefusedForClipExport()) {
+        return;
+    }
     if (!player.errorShown) {
         StopAndRewind();
         CloseEngines();

@@ -60,6 +60,12 @@ public:
     // The main video panel is hidden while a worker runs.
     virtual void SetMainPanelShown(bool shown) = 0;
 
+    // The badge in the title band of an export that runs beside playback:
+    // its text (with the percentage) and bar at percent (0..100), with the
+    // button that stops the export; and gone again.
+    virtual void ShowTaskProgress(const QString& text, int percent) = 0;
+    virtual void HideTaskProgress() = 0;
+
     // The tool bar's buttons as their rules say for the current state.
     virtual void RefreshToolBar() = 0;
     // Both video panels repainted.

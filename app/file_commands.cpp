@@ -51,10 +51,21 @@ void Renumber(RecordingList& list) {
     }
 }
 
-FileCommands::FileCommands(const FileCommandPorts& ports) : ports_(ports), frame_(ports) {}
+FileCommands::FileCommands(const FileCommandPorts& ports)
+    : ports_(ports), frame_(ports), background_(ports) {}
 
 FileCommands::~FileCommands() {
+    background_.Shutdown();
     frame_.Shutdown();
+}
+
+bool FileCommands::RefusedForClipExport() {
+    if (!background_.running()) {
+        return false;
+    }
+    ports_.messages.ShowMessage(Text(UiText::ClipExportBusy), Text(UiText::ConfirmCaption),
+                                kMessageOk);
+    return true;
 }
 
 QString FileCommands::ChooseOutputFolder(QStringView key, UiText title) {

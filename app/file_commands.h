@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_run.h"
 #include "file_command_ports.h"
 #include "operation_frame.h"
 #include "recording_entry.h"
@@ -34,21 +35,29 @@ public:
     void ExportTelemetryCommand();
     // The video menu's clip of the moment shown: both cameras from 15 s
     // before to 15 s after, with the telemetry and the checksums, in a new
-    // folder inside one the user chooses.
+    // folder inside one the user chooses. It runs beside playback; while it
+    // does, joining and deleting recordings are refused.
     void ExportClipCommand();
+    bool ClipExportRunning() const { return background_.running(); }
+    // The video menu's stop of the clip export; false when none runs.
+    bool StopClipExport() { return background_.Stop(); }
 
     // A worker runs (the stop button then cancels it instead of rewinding).
     bool OperationRunning() const { return frame_.running(); }
     // The stop button while a worker runs: cancels it. False when nothing runs.
     bool CancelOperation() { return frame_.Cancel(); }
-    // Shutdown: a running worker is told to stop and waited for.
-    void StopOperation() { frame_.Shutdown(); }
+    // Shutdown: running workers are told to stop and waited for.
+    void StopOperation() {
+        background_.Shutdown();
+        frame_.Shutdown();
+    }
 
     // When the source is closed and when the viewer ends: repaired copies may
     // be moved to a folder of the user's choice before the repair folder goes.
     RepairOffer OfferRepairedFiles();
 
     OperationFrame& frame() { return frame_; }
+    BackgroundRun& background() { return background_; }
     // The recordings the running join or delete works on.
     const RecordingList& jobs() const { return jobs_; }
 
@@ -67,6 +76,9 @@ private:
     // failed with the message failure.
     void EndWithoutWorker(std::optional<UiText> failure = std::nullopt);
     std::int64_t CurrentPosition();
+    // True, after saying so, while the clip export runs (a join or delete
+    // would change the recordings it reads or compete for the card).
+    bool RefusedForClipExport();
 
     // Success handlers, on the window thread once the worker has ended.
     // written: the file or files made, named under the completion notice.
@@ -76,6 +88,7 @@ private:
 
     FileCommandPorts ports_;
     OperationFrame frame_;
+    BackgroundRun background_;
     RecordingList jobs_;
 };
 

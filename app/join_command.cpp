@@ -29,6 +29,9 @@ void FileCommands::JoinCommand() {
     if (frame_.running() || ports_.player.EndGuard()) {
         return;
     }
+    if (RefusedForClipExport()) {
+        return;
+    }
     StopAndRewind();
     frame_.SetRestoreMark(true);
 

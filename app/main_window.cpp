@@ -19,6 +19,7 @@
 #include "skin_progress_bar.h"
 #include "skin_slider.h"
 #include "startup_trace.h"
+#include "task_badge.h"
 #include "tool_bar.h"
 #include "ui_language.h"
 #include "ui_texts.h"
@@ -224,6 +225,11 @@ void CQuillonDlg::CreatePanes() {
     progressBar_->setWindowTitle(QStringLiteral("progress bar"));
     progressBar_->SetColours(QColor(0x3F, 0x3F, 0x3F), Qt::black);
     progressBar_->setFont(fonts_.pt9());
+    taskBadge_ = new CTaskBadge(Text(UiText::ClipExportStopTip), this);
+    taskBadge_->setFont(fonts_.pt9());
+    taskBadge_->hide();
+    connect(taskBadge_, &CTaskBadge::stopClicked, this,
+            [this] { OnCommand(playback::kClipExportStopCommand); });
     connect(volumeSlider_, &CSkinSliderCtrl::thumbMoved, this,
             [this](int, int value) { volume_ = value; });
 
@@ -326,6 +332,7 @@ void CQuillonDlg::LayOut() {
     graph_->setGeometry(layout_.graph);
     BrowserPane()->setGeometry(layout_.browserPane);
     progressBar_->setGeometry(layout_.progressBar);
+    taskBadge_->setGeometry(layout_.taskBadge);
     volumeSlider_->setGeometry(layout_.volumeSlider);
     positionTime_->setFont(fonts_.pt10());
     positionTime_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -681,6 +688,7 @@ void CQuillonDlg::RunVideoMenu(QPoint globalPos, int camera) {
     in.mirrored = panels_[static_cast<std::size_t>(camera)]->mirrored();
     in.frontPanel = camera == 0;
     in.rateCode = t.playState == engine::kClosed ? 0 : t.rateCode;
+    in.clipExportRunning = clipExportRunning && clipExportRunning();
     const std::vector<playback::VideoMenuItem> items = playback::VideoMenuItems(in);
     if (items.empty()) {
         return;
@@ -855,6 +863,9 @@ void CQuillonDlg::OnEnginesReady(int camera) {
 void CQuillonDlg::OnCommand(int commandId) {
     switch (commandId) {
     case kCommandClose:
+        if (closeConfirmed && !closeConfirmed()) {
+            return;
+        }
         Shutdown();
         accept();
         return;
@@ -902,6 +913,10 @@ void CQuillonDlg::paintEvent(QPaintEvent*) {
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* event) {
+    if (!closing_ && closeConfirmed && !closeConfirmed()) {
+        event->ignore();
+        return;
+    }
     Shutdown();
     event->accept();
     CResizeDialog::closeEvent(event);

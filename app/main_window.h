@@ -21,6 +21,7 @@ namespace kv {
 class CSkinButton;
 class CSkinSliderCtrl;
 class CSkinProgressBarCtrl;
+class CTaskBadge;
 } // namespace kv
 
 namespace kv::browser {
@@ -140,6 +141,8 @@ public:
     QLabel* PositionTime() const { return positionTime_; }
     CSkinSliderCtrl* VolumeSlider() const { return volumeSlider_; }
     CSkinProgressBarCtrl* ProgressBar() const { return progressBar_; }
+    // The badge of the export that runs beside playback (hidden when none).
+    CTaskBadge* TaskBadge() const { return taskBadge_; }
     CSkinButton* ToolButton(int index) const {
         return toolButtons_[static_cast<std::size_t>(index)];
     }
@@ -171,6 +174,11 @@ public:
     std::function<void()> playKeyWhileHeld;
     // Runs first in Shutdown, while the engines still exist (the controller stops).
     std::function<void()> beforeShutdown;
+    // Asked before the window closes (its close button, the system's close);
+    // false keeps it open. Closes without asking when not set.
+    std::function<bool()> closeConfirmed;
+    // A clip export runs beside playback: the video menu offers to stop it.
+    std::function<bool()> clipExportRunning;
     // The engine whose play state the menu and the tool bar follow (the one
     // holding the telemetry); the main view's when not set.
     std::function<int()> telemetryEngine;
@@ -260,6 +268,7 @@ private:
     QLabel* positionTime_ = nullptr;
     CSkinSliderCtrl* volumeSlider_ = nullptr;
     CSkinProgressBarCtrl* progressBar_ = nullptr;
+    CTaskBadge* taskBadge_ = nullptr;
     QTimer moveEndTimer_; // a quarter of the double-click time after a move
     QRect fullScreenSaved_;
     QRect maximiseSaved_;

@@ -38,6 +38,7 @@ MainWindowLayout LayOutMainWindow(QSize window, const UiScale& s) {
     l.maximiseButton = QRect(window.width() - s(82), 0, s(26), s(18));
     l.minimiseButton = QRect(window.width() - s(108), 0, s(26), s(18));
     l.title = QRect(s(4) + s(6), s(4), s(400), s(30));
+    l.taskBadge = QRect(l.minimiseButton.left() - s(8) - s(300), s(3), s(300), s(20));
     l.caption = QRect(s(6), 0, window.width() - 2 * s(6), s(27));
 
     const QSize second = SecondWindowSize(s);

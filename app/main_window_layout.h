@@ -30,7 +30,10 @@ struct MainWindowLayout {
     QRect closeButton; // caption buttons, top right
     QRect maximiseButton;
     QRect minimiseButton;
-    QRect title;   // the window text
+    QRect title; // the window text
+    // The badge of an export running beside playback: in the title band,
+    // 300 × 20 ending 8 before the minimise button.
+    QRect taskBadge;
     QRect caption; // the strip the window is moved by
     // Satellites at their factors of 1, relative to the main window's top-left
     // corner: the second-camera window at the bottom of the right-hand column,

@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "map_side.h"
 #include "message_box.h"
+#include "message_dialog.h"
 #include "movie_dialog.h"
 #include "movie_static.h"
 #include "obd_dlg.h"
@@ -90,6 +91,14 @@ PlaybackHost::PlaybackHost(CQuillonDlg& window, MessageSink& messages)
         return t ? t->camera : window_.mainView();
     };
     window.fullScreenAllowed = [this] { return controller_->Ready() && !List().empty(); };
+    window.clipExportRunning = [this] { return commands_ && commands_->ClipExportRunning(); };
+    // Quitting over a clip export that runs asks first; the export is then
+    // stopped by the shutdown, which removes what it had written.
+    window.closeConfirmed = [this] {
+        return !(commands_ && commands_->ClipExportRunning()) ||
+               messages_.ShowMessage(Text(UiText::ClipExportQuitQuestion),
+                                     Text(UiText::ConfirmCaption), kMessageYesNo) == kAnswerOk;
+    };
     window.beforeShutdown = [this] {
         Shut();
         // The source closes with the viewer: the repaired copies may be kept.
@@ -248,6 +257,8 @@ PlaybackHost::~PlaybackHost() {
     window_.telemetryEngine = nullptr;
     window_.fullScreenAllowed = nullptr;
     window_.beforeShutdown = nullptr;
+    window_.clipExportRunning = nullptr;
+    window_.closeConfirmed = nullptr;
 }
 
 void PlaybackHost::Shut() {
@@ -272,7 +283,7 @@ const RecordingList& PlaybackHost::List() const {
 }
 
 void PlaybackHost::SetCommandDialogs(SelectionRunner select, FolderPicker pickFolder) {
-    if (commands_ && commands_->OperationRunning()) {
+    if (commands_ && (commands_->OperationRunning() || commands_->ClipExportRunning())) {
         return;
     }
     FileCommandPorts ports{*commandPorts_,
@@ -456,6 +467,9 @@ void PlaybackHost::OnCommand(int commandId) {
         break;
     case playback::kClipExportCommand - kToolBarFirstCommand:
         commands_->ExportClipCommand();
+        break;
+    case playback::kClipExportStopCommand - kToolBarFirstCommand:
+        commands_->StopClipExport();
         break;
     case playback::kSettingsButton:
         if (!(window_.commandsRefused && window_.commandsRefused())) {

@@ -106,7 +106,9 @@ std::vector<VideoMenuItem> VideoMenuItems(const VideoMenuInputs& in) {
         items.push_back(Item(kBrowseId, UiText::MenuBrowse));
         items.push_back(Separator());
         items.push_back(Item(kEventListCommand, UiText::MenuEventList));
-        items.push_back(Item(kClipExportCommand, UiText::MenuClipExport));
+        items.push_back(in.clipExportRunning
+                            ? Item(kClipExportStopCommand, UiText::MenuClipExportStop)
+                            : Item(kClipExportCommand, UiText::MenuClipExport));
         items.push_back(Item(kTelemetryExportCommand, UiText::MenuTelemetryExport));
         items.push_back(Item(kKeySheetCommand, UiText::MenuKeySheet));
     }

@@ -21,12 +21,13 @@ struct VideoMenuItem {
 };
 
 struct VideoMenuInputs {
-    int playState = 0;       // the telemetry engine's; Closed gives no menu
-    bool fullScreen = false; // the wide variant
-    int aspectMode = 1;      // the main view engine's (full screen only)
-    bool mirrored = false;   // the panel's mirror flag
-    bool frontPanel = false; // opened on the front camera's panel
-    int rateCode = 0;        // the telemetry engine's, 0 when none
+    int playState = 0;              // the telemetry engine's; Closed gives no menu
+    bool fullScreen = false;        // the wide variant
+    int aspectMode = 1;             // the main view engine's (full screen only)
+    bool mirrored = false;          // the panel's mirror flag
+    bool frontPanel = false;        // opened on the front camera's panel
+    int rateCode = 0;               // the telemetry engine's, 0 when none
+    bool clipExportRunning = false; // the clip item then stops the export
 };
 
 // The items top to bottom; empty when there is no menu.

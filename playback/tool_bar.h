@@ -38,6 +38,7 @@ inline constexpr int kEventListCommand = 38300;       // the video menu's event 
 inline constexpr int kKeySheetCommand = 38301;        // the video menu's key sheet
 inline constexpr int kTelemetryExportCommand = 38302; // GPX, KML, CSV, SRT
 inline constexpr int kClipExportCommand = 38303;      // the clip of the moment shown
+inline constexpr int kClipExportStopCommand = 38304;  // stops the clip export that runs
 inline constexpr int kCaptionCloseId = 16;
 inline constexpr int kCaptionMaximiseId = 17;
 inline constexpr int kCaptionMinimiseId = 18;

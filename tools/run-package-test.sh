@@ -4,6 +4,7 @@
 # and removes the package again.
 #
 #   KOLVISTA_PACKAGE_BUILD_DIR   the package's own build folder (build-package)
+#   KOLVISTA_PACKAGE_OPT         the compiler's optimisation (-O0; -O3 as released)
 #   KOLVISTA_PACKAGE=0           skips all of it (tools/run-tests.sh)
 #
 # Installing needs root, or sudo that asks no password; without either the
@@ -24,7 +25,12 @@ fail() {
 }
 
 # Release, only the two programs (and the card maker for the viewer's card).
+# The package made here is checked, installed and removed again, never
+# shipped: it is compiled without optimisation (KOLVISTA_PACKAGE_OPT, -O0),
+# which halves the build. The install rules and the package are the same.
+opt=${KOLVISTA_PACKAGE_OPT:--O0}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="$opt -DNDEBUG" \
   -DKOLVISTA_TESTS=OFF -DKOLVISTA_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kolvista kolvista-cli kolvista-mkcard man_pages
 

@@ -16,10 +16,11 @@ build=${KOLVISTA_TSAN_BUILD_DIR:-build-tsan}
 
 # Line tables only (-g1): the sanitizers' reports still name file and line,
 # and the build takes a third less time than with full debug information.
+# -O1, as ThreadSanitizer's documentation suggests: a shorter build than -O2.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DKOLVISTA_WERROR=ON \
   -DKOLVISTA_TSAN=ON \
   -DKOLVISTA_BENCH=OFF >/dev/null

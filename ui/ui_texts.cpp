@@ -382,12 +382,19 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::JoinTargetHoldsSources, u"選択したフォルダーに連結する動画ファイルがあります。別のフォルダーを選択してください。", u"The chosen folder holds recordings being joined. Please choose another folder."),
     // The map page
     Entry(UiText::MapOfflineBanner, u"背景の地図の表示にはインターネット接続が必要です", u"The background map needs an internet connection"),
+    // The clip export beside playback: the video menu's item while it runs,
+    // the badge in the title band, the refusal and the question on quitting
+    Entry(UiText::MenuClipExportStop, u"場面の書き出しを中止", u"Stop exporting the scene"),
+    Entry(UiText::ClipExportProgress, u"場面を書き出し中 %1%", u"Exporting the scene %1%"),
+    Entry(UiText::ClipExportBusy, u"場面を書き出しています。\n書き出しが終わるか中止してから、もう一度操作してください。", u"A scene is being exported.\nTry again when it has finished or has been stopped."),
+    Entry(UiText::ClipExportQuitQuestion, u"場面を書き出しています。\n書き出しを中止して終了しますか？", u"A scene is being exported.\nStop the export and quit?"),
+    Entry(UiText::ClipExportStopTip, u"書き出しを中止", u"Stop the export"),
 };
 // clang-format on
 
 constexpr std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 
-// Text by number; every number from 0 to 329 has exactly one entry.
+// Text by number; every number below kUiTextCount has exactly one entry.
 constexpr std::array<std::u16string_view, kUiTextCount> IndexByNumber(int column) {
     std::array<std::u16string_view, kUiTextCount> byNumber{};
     for (const UiTextEntry& entry : kEntries) {
@@ -407,7 +414,7 @@ constexpr bool EveryNumberOnce() {
     return kEntryCount == kUiTextCount;
 }
 
-static_assert(EveryNumberOnce(), "each UI text number 0..329 needs exactly one entry");
+static_assert(EveryNumberOnce(), "each UI text number below kUiTextCount needs exactly one entry");
 
 constexpr std::array<std::array<std::u16string_view, kUiTextCount>, kUiTextColumns> kByNumber = {
     IndexByNumber(0), IndexByNumber(1)};

@@ -383,9 +383,15 @@ enum class UiText : int {
     JoinTargetHoldsSources = 331,
     // The map page: the banner while the background tiles cannot be reached
     MapOfflineBanner = 332,
+    // The clip export while it runs beside playback
+    MenuClipExportStop = 333,
+    ClipExportProgress = 334,
+    ClipExportBusy = 335,
+    ClipExportQuitQuestion = 336,
+    ClipExportStopTip = 337,
 };
 
-inline constexpr int kUiTextCount = 333;
+inline constexpr int kUiTextCount = 338;
 inline constexpr int kUiTextColumns = 2;
 
 // One entry: its id and its text in each language column: column 0 Japanese,

@@ -49,6 +49,15 @@ public:
         mainPanelShown = shown;
         log << (shown ? QStringLiteral("ShowMainPanel") : QStringLiteral("HideMainPanel"));
     }
+    void ShowTaskProgress(const QString& text, int percent) override {
+        taskText = text;
+        taskPercents.push_back(percent);
+        taskShown = true;
+    }
+    void HideTaskProgress() override {
+        taskShown = false;
+        log << QStringLiteral("HideTaskProgress");
+    }
     void RefreshToolBar() override { log << QStringLiteral("RefreshToolBar"); }
     void RepaintPanels() override { log << QStringLiteral("RepaintPanels"); }
     void SetSpeedLabel(const QString& label) override { speedLabel = label; }
@@ -60,6 +69,10 @@ public:
     bool controlsEnabled = true;
     bool mainPanelShown = true;
     QString speedLabel;
+    // The badge of the export beside playback.
+    bool taskShown = false;
+    QString taskText;
+    std::vector<int> taskPercents;
 };
 
 // Recordings of a source folder: front files in Normal/Front, rear files

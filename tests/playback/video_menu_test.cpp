@@ -78,6 +78,9 @@ TEST(VideoMenu, ItemsOfEveryVariant) {
         {"full screen paused, other aspect mode: no picture mode item",
          {kPaused, true, 2, false, false, 1},
          "38002 38000 - 38009 38015"},
+        {"a clip export runs: its stop in the clip's place",
+         {kPlaying, false, 1, false, false, 1, true},
+         "38002 38000 38004 38003 - 38006 38013 - 38009 38015 - 38011 - 38300 38304 38302 38301"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Describe(VideoMenuItems(c.in)), c.items) << c.what;
@@ -96,6 +99,8 @@ TEST(VideoMenu, TextsFollowTheStateAndTheAspectMode) {
               QStringLiteral("フルスクリーン（ストレッチ）"));
     EXPECT_EQ(text({kStopped, true, 0, false, false, 1}, 1),
               QStringLiteral("フルスクリーン（縦横比を維持）"));
+    EXPECT_EQ(text({kPaused, false, 1, false, false, 1, true}, 12),
+              QStringLiteral("場面の書き出しを中止"));
 }
 
 TEST(VideoMenu, OwnerDrawnSizes) {
