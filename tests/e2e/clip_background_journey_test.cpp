@@ -32,24 +32,30 @@ protected:
     app::FileCommands& Commands() { return host->Commands(); }
     CTaskBadge* Badge() { return window->TaskBadge(); }
 
-    // The export's worker waits at its first progress report until released
-    // or stopped (two minutes at most), so that the journey looks at the
-    // window while the export is known to be running.
-    void HoldTheWorker() {
-        reached = false;
-        hold = true;
-        Commands().background().onWorkerProgress = [this](std::int64_t, std::int64_t) {
+    // The export's worker waits at its first progress report of at least
+    // holdPercent while hold is set, until released or stopped (two minutes
+    // at most), so that the journey looks at the window while the export is
+    // known to be running. Installed once, before any export starts.
+    void InstallHold() {
+        app::FileCommands* commands = &Commands();
+        commands->background().onWorkerProgress = [this, commands](std::int64_t done,
+                                                                   std::int64_t total) {
+            if (!hold || reached || done * 100 < holdPercent * total) {
+                return;
+            }
             reached = true;
             const QDeadlineTimer deadline(std::chrono::minutes(2));
-            while (hold && Commands().ClipExportRunning() && !deadline.hasExpired()) {
+            while (hold && commands->ClipExportRunning() && !deadline.hasExpired()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         };
     }
-    void LetTheWorkerRun() {
-        hold = false;
-        Commands().background().onWorkerProgress = nullptr;
+    void HoldTheWorker(int percent = 0) {
+        holdPercent = percent;
+        reached = false;
+        hold = true;
     }
+    void LetTheWorkerRun() { hold = false; }
     // The clip folders (and the export's temporary folders) under out.
     QStringList ClipFolders() const {
         return QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -57,6 +63,7 @@ protected:
 
     std::atomic<bool> reached{false};
     std::atomic<bool> hold{false};
+    std::atomic<int> holdPercent{0};
 };
 
 TEST_F(ClipBesidePlayback, PlaybackGoesOnTheOtherCommandsWaitAndStopLeavesNothing) {
@@ -67,12 +74,16 @@ TEST_F(ClipBesidePlayback, PlaybackGoesOnTheOtherCommandsWaitAndStopLeavesNothin
     ASSERT_TRUE(OpenAtStart());
     ASSERT_TRUE(WaitFor([&] { return C().Ready(); }));
     const QStringList cardFiles = FilesUnder(card);
+    InstallHold();
 
-    // The export starts (with the overlay video, the longest kind) and is held.
-    HoldTheWorker();
+    // The export starts (with the overlay video, the longest kind) and is
+    // held at 40 %.
+    HoldTheWorker(40);
     dialogs->clipOverlay = true;
     window->Command(playback::kClipExportCommand);
-    ASSERT_TRUE(WaitFor([&] { return reached.load() && Badge()->isVisible(); }));
+    // The badge shows the report before the one held.
+    ASSERT_TRUE(WaitFor([&] { return reached.load() && Badge()->percent() >= 30; }))
+        << Badge()->percent();
 
     // Nothing of the window is switched off or hidden; the badge shows the
     // export and the video menu offers its stop instead of a second clip.
