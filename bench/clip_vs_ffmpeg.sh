@@ -31,11 +31,11 @@ for ((i = 1; i <= runs; i++)); do
   ffmpeg -v error -y -ss 15 -t 30 -i "$rear" -c:v copy -c:a aac -movflags +faststart "$out/rear.mp4"
   sync -f "$out/front.mp4"
   e=$(date +%s.%N)
-  p=$(echo "$e - $s" | bc)
+  p=$(printf '%.2f' "$(echo "$e - $s" | bc)")
   peer+=("$p")
   echo "round $i: clip export $t s, ffmpeg $p s"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 m_ours=$(median "${ours[@]}")
 m_peer=$(median "${peer[@]}")
-echo "median of $runs: clip export $m_ours s, ffmpeg $m_peer s, ratio $(echo "scale=2; $m_ours / $m_peer" | bc)"
+echo "median of $runs: clip export $m_ours s, ffmpeg $m_peer s, ratio $(printf '%.2f' "$(echo "scale=4; $m_ours / $m_peer" | bc)")"

@@ -57,5 +57,5 @@ run engine_tests --gtest_filter='-Clip*'
 run engine_tests --gtest_filter='Clip*'
 run playback_tests
 # The app tests whose commands run on worker threads.
-run app_tests --gtest_filter='FileCommands*:OperationFrame*:PlaybackIntegration*:PrivateTrash*'
+run app_tests --gtest_filter='FileCommands*:OperationFrame*:BackgroundRun*:PlaybackIntegration*:PrivateTrash*'
 exit $status
