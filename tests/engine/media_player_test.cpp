@@ -103,6 +103,8 @@ TEST_F(MediaPlayerTest, OpensShowingFrameZeroAndSeeksExactly) {
     MediaPlayer player(0, &surface, &surface);
     ASSERT_TRUE(player.Open(path));
     ASSERT_TRUE(surface.WaitFor(0));
+    // Ready is told just after the first picture was handed over.
+    EXPECT_TRUE(kv::WaitFor([&] { return surface.With([&] { return surface.ready; }) > 0; }));
     EXPECT_EQ(surface.With([&] { return surface.ready; }), 1);
     EXPECT_EQ(player.FrameCount(), frames);
     for (std::int64_t n : {std::int64_t{45}, std::int64_t{7}, std::int64_t{frames - 1},
