@@ -6,7 +6,14 @@ if(KOLVISTA_SANITIZE AND KOLVISTA_TSAN)
 endif()
 if(KOLVISTA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_compile_options(kolvista_sanitizers INTERFACE ${_san})
+  # The test programs' own files (targets with KOLVISTA_TEST_CODE set) are
+  # compiled with ASan only: UBSan stays on every library file they test,
+  # and on their own code it took a third of the build's time.
+  set(_is_test "$<BOOL:$<TARGET_PROPERTY:KOLVISTA_TEST_CODE>>")
+  target_compile_options(kolvista_sanitizers INTERFACE
+    "$<IF:${_is_test},-fsanitize=address,-fsanitize=address$<COMMA>undefined>"
+    -fno-omit-frame-pointer
+    "$<$<NOT:${_is_test}>:-fno-sanitize-recover=undefined>")
   target_link_options(kolvista_sanitizers INTERFACE ${_san})
 endif()
 if(KOLVISTA_TSAN)
