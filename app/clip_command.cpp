@@ -10,8 +10,6 @@
 #include "engine_context.h"
 #include "file_commands.h"
 #include "folder_choice.h"
-#include "message_box.h"
-#include "message_dialog.h"
 #include "playback_controller.h"
 #include "settings_keys.h"
 #include "still_moment.h"
@@ -25,10 +23,8 @@ void FileCommands::ExportClipCommand() {
     if (frame_.running() || (ports_.commandsRefused && ports_.commandsRefused())) {
         return;
     }
-    if (background_.running()) {
-        // One clip at a time; the menu offers to stop the one that runs.
-        ports_.messages.ShowMessage(Text(UiText::ClipExportBusy), Text(UiText::ConfirmCaption),
-                                    kMessageOk);
+    // One clip at a time; the menu offers to stop the one that runs.
+    if (RefusedForClipExport()) {
         return;
     }
     engine::EngineContext* telemetry = ports_.player.TelemetryEngine();

@@ -77,7 +77,8 @@ private:
     void EndWithoutWorker(std::optional<UiText> failure = std::nullopt);
     std::int64_t CurrentPosition();
     // True, after saying so, while the clip export runs (a join or delete
-    // would change the recordings it reads or compete for the card).
+    // would change the recordings it reads or compete for the card; a second
+    // clip waits for the first).
     bool RefusedForClipExport();
 
     // Success handlers, on the window thread once the worker has ended.
