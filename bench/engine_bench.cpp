@@ -403,6 +403,12 @@ PlayFigures PlayBoth(const QString& front, const QString& rear, int code, double
         QThread::msleep(50);
         leads.push_back(static_cast<double>(ops.CurrentFrame(c0) - s0.last));
     }
+    if (qEnvironmentVariableIsSet("KV_LEADS")) {
+        for (const double lead : leads) {
+            std::printf(" %.0f", lead);
+        }
+        std::printf("\n");
+    }
     PlayFigures f;
     const double wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
     const double speed = code == 4 ? 4.0 : code == 2 ? 2.0 : 1.0;
@@ -437,7 +443,8 @@ int main(int argc, char** argv) {
     const std::int64_t worst = probe.KeyFrameAtOrAfter(1) - 1; // last frame of the first GOP
 
     // "play" as the second argument measures playback only (KV_TRACE=1 lists the
-    // pictures shown); a third argument picks one rate code.
+    // pictures shown, KV_LEADS=1 the front's lead every 50 ms of each run); a
+    // third argument picks one rate code.
     const bool playOnly = argc > 2 && std::string(argv[2]) == "play";
     const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";
     if (argc > 2 && std::string(argv[2]) == "memory") {
@@ -542,6 +549,8 @@ int main(int argc, char** argv) {
                 p1.push_back(fig.picturesPerSecond[1]);
                 lag.push_back(fig.lagFrames);
                 maxLag.push_back(fig.maxLagFrames);
+                std::printf("  run %d x%d %s: lead median %.0f, largest %.0f frames\n", i + 1, code,
+                            label, fig.lagFrames, fig.maxLagFrames);
             }
             std::printf("x%d %s: CPU %.2f core-seconds per video second; pictures/s front %.1f "
                         "rear %.1f; front clock lead over the picture %.1f frames (largest %.0f)\n",

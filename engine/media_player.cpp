@@ -41,7 +41,9 @@ bool MediaPlayer::Open(const QString& path, QString* error) {
     framesPerSecond_ =
         source_.scale() == 0 ? 30.0 : static_cast<double>(source_.rate()) / source_.scale();
     path_ = path;
-    OpenPlayerCount::Add();
+    const QSize size = source_.nativeSize();
+    pixels_ = std::int64_t{std::max(0, size.width())} * std::max(0, size.height());
+    OpenPlayerCount::Add(pixels_);
     counted_ = true;
     clock_.SetFrameRate(source_.rate(), source_.scale());
     {
@@ -82,7 +84,7 @@ void MediaPlayer::Close() {
         presentThread_.join();
     }
     if (std::exchange(counted_, false)) {
-        OpenPlayerCount::Remove();
+        OpenPlayerCount::Remove(pixels_);
     }
     std::lock_guard lock(mutex_);
     queue_.clear();
@@ -393,7 +395,7 @@ void MediaPlayer::DecodeLoop() {
     VideoDecoder decoder;
     // The cores are shared with the other camera: the decoder takes its
     // share again at each seek, and at a key frame while playing on.
-    int threads = PlaybackDecoderThreads();
+    int threads = PlaybackDecoderThreads(pixels_);
     decoderThreads_ = threads;
     if (!decoder.Open(threads)) {
         std::lock_guard lock(mutex_);
@@ -436,7 +438,7 @@ void MediaPlayer::DecodeLoop() {
                 cache_.SetSize(size);
             }
             lock.unlock();
-            if (const int wanted = PlaybackDecoderThreads(); wanted != threads) {
+            if (const int wanted = PlaybackDecoderThreads(pixels_); wanted != threads) {
                 threads = wanted;
                 decoderThreads_ = threads;
                 decoder.Open(threads);
@@ -504,7 +506,7 @@ void MediaPlayer::DecodeLoop() {
         };
         if (next < frameCount_) {
             const ChunkRef& ref = source_.video()[static_cast<std::size_t>(next)];
-            if (const int wanted = PlaybackDecoderThreads(); ref.key && wanted != threads) {
+            if (const int wanted = PlaybackDecoderThreads(pixels_); ref.key && wanted != threads) {
                 // A key frame needs nothing decoded before it: the pictures
                 // still in the decoder come out, and a decoder with the new
                 // share of threads goes on.

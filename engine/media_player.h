@@ -168,7 +168,8 @@ private:
     std::atomic<std::int64_t> paced_{0};
     std::atomic<std::int64_t> stepsFromDecoded_{0};
     std::atomic<int> decoderThreads_{0};
-    bool counted_ = false; // in OpenPlayerCount while a recording is open
+    bool counted_ = false;    // in OpenPlayerCount while a recording is open
+    std::int64_t pixels_ = 0; // the area of the open recording's pictures
     std::thread decodeThread_;
     std::thread presentThread_;
 };

@@ -160,30 +160,58 @@ bool PictureConverter::ScalePlanes(const AVFrame* frame, int width, int height,
         uStride = pairs.width();
         vStride = pairs.width();
     }
+    // A panel's picture rectangle is a row taller than the picture's own ratio
+    // gives (1080p on a 960-wide panel: 960 x 541). Scaled to the ratio's
+    // height, a half or three quarters of the source takes libyuv's paths for
+    // those ratios instead of its general filter, at a fraction of the cost;
+    // the last row is then repeated.
+    const Layout planar = IsSemiPlanar(layout) ? Layout::I420 : layout;
+    int scaledHeight = height;
+    if (height > 1 &&
+        std::int64_t{height - 1} * frame->width == std::int64_t{width} * frame->height) {
+        scaledHeight = height - 1;
+    }
     int result = -1;
-    switch (IsSemiPlanar(layout) ? Layout::I420 : layout) {
+    switch (planar) {
     case Layout::I420:
         result =
             libyuv::I420Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
                               frame->height, target[0], targetStride[0], target[1], targetStride[1],
-                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+                              target[2], targetStride[2], width, scaledHeight, libyuv::kFilterBox);
         break;
     case Layout::I422:
         result =
             libyuv::I422Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
                               frame->height, target[0], targetStride[0], target[1], targetStride[1],
-                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+                              target[2], targetStride[2], width, scaledHeight, libyuv::kFilterBox);
         break;
     case Layout::I444:
         result =
             libyuv::I444Scale(y, frame->linesize[0], u, uStride, v, vStride, frame->width,
                               frame->height, target[0], targetStride[0], target[1], targetStride[1],
-                              target[2], targetStride[2], width, height, libyuv::kFilterBox);
+                              target[2], targetStride[2], width, scaledHeight, libyuv::kFilterBox);
         break;
     default:
         break;
     }
-    return result == 0;
+    if (result != 0) {
+        return false;
+    }
+    if (scaledHeight != height) {
+        const QSize chroma = ChromaSize(planar, width, height);
+        const QSize scaledChroma = ChromaSize(planar, width, scaledHeight);
+        const int rows[3] = {height, chroma.height(), chroma.height()};
+        const int filled[3] = {scaledHeight, scaledChroma.height(), scaledChroma.height()};
+        const int bytes[3] = {width, chroma.width(), chroma.width()};
+        for (int p = 0; p < 3; ++p) {
+            const std::uint8_t* last = target[p] + std::ptrdiff_t{filled[p] - 1} * targetStride[p];
+            for (int row = filled[p]; row < rows[p]; ++row) {
+                std::memcpy(target[p] + std::ptrdiff_t{row} * targetStride[p], last,
+                            static_cast<std::size_t>(bytes[p]));
+            }
+        }
+    }
+    return true;
 }
 
 FramePtr PictureConverter::ScaledCopy(const AVFrame* frame, QSize size) {

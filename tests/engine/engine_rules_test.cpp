@@ -141,24 +141,34 @@ TEST(Thinning, WhatIsLeftOutWhenDecodingFallsBehind) {
     }
 }
 
-TEST(DecoderThreads, TheCoresAreSharedAmongTheCamerasPlaying) {
+TEST(DecoderThreads, TheCoresAreSharedByPictureArea) {
+    constexpr std::int64_t k1080 = 1920 * 1080;
+    constexpr std::int64_t k720 = 1280 * 720;
+    constexpr std::int64_t k360 = 640 * 360;
     struct Case {
         const char* what;
-        int cores, players, most;
+        int cores;
+        std::int64_t pixels, total;
+        int most;
         int threads;
     };
     const Case cases[] = {
-        {"two cores, both cameras", 2, 2, 2, 1},
-        {"two cores, one camera", 2, 1, 2, 2},
-        {"two cores, nothing open yet", 2, 0, 2, 2},
-        {"eight cores, both cameras: at most two", 8, 2, 2, 2},
-        {"one core, both cameras", 1, 2, 2, 1},
-        {"three cores, two cameras", 3, 2, 2, 1},
-        {"core count unknown", 0, 2, 2, 1},
-        {"more players than cores", 2, 5, 2, 1},
+        {"two cores, 1080p front beside a 720p rear", 2, k1080, k1080 + k720, 2, 2},
+        {"two cores, 720p rear beside a 1080p front", 2, k720, k1080 + k720, 2, 1},
+        {"two cores, two cameras of one size", 2, k720, 2 * k720, 2, 1},
+        {"two cores, 720p front beside a 360p rear", 2, k720, k720 + k360, 2, 2},
+        {"two cores, 360p rear beside a 720p front", 2, k360, k720 + k360, 2, 1},
+        {"two cores, one camera", 2, k1080, k1080, 2, 2},
+        {"two cores, nothing counted yet", 2, k1080, 0, 2, 2},
+        {"eight cores, both cameras: at most two", 8, k720, k1080 + k720, 2, 2},
+        {"one core, both cameras", 1, k1080, k1080 + k720, 2, 1},
+        {"three cores, two cameras of one size", 3, k720, 2 * k720, 2, 2},
+        {"core count unknown", 0, k1080, k1080 + k720, 2, 1},
+        {"picture size unknown", 2, 0, k1080, 2, 1},
+        {"five cameras of one size on two cores", 2, k720, 5 * k720, 2, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecoderThreadsFor(c.cores, c.players, c.most), c.threads) << c.what;
+        EXPECT_EQ(DecoderThreadsFor(c.cores, c.pixels, c.total, c.most), c.threads) << c.what;
     }
 }
 

@@ -379,6 +379,7 @@ TEST_F(MediaPlayerTest, ReopensAgainAndAgain) {
     RecordingSurface surface;
     MediaPlayer player(0, &surface, &surface);
     const int before = OpenPlayerCount::Get();
+    const std::int64_t pixelsBefore = OpenPlayerCount::Pixels();
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(player.Open(path));
         EXPECT_EQ(OpenPlayerCount::Get(), before + 1);
@@ -387,6 +388,7 @@ TEST_F(MediaPlayerTest, ReopensAgainAndAgain) {
     }
     EXPECT_FALSE(player.Open(dir->path() + "/missing-000001F.AVI"));
     EXPECT_EQ(OpenPlayerCount::Get(), before) << "a player that failed to open still counts";
+    EXPECT_EQ(OpenPlayerCount::Pixels(), pixelsBefore) << "the pictures' area is not given back";
 }
 
 // The other camera opened and closed while this one plays: the decoder takes
@@ -403,9 +405,13 @@ TEST_F(MediaPlayerTest, KeepsEveryPictureWhenTheOtherCameraComesAndGoes) {
     ASSERT_EQ(player.FrameCount(), kFrames);
     ASSERT_TRUE(surface.WaitFor(0));
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int alone = DecoderThreadsFor(cores, OpenPlayerCount::Get(), kPlaybackDecoderThreads);
-    const int shared =
-        DecoderThreadsFor(cores, OpenPlayerCount::Get() + 1, kPlaybackDecoderThreads);
+    // The other camera's recording has pictures of the same size.
+    const std::int64_t pixels =
+        std::int64_t{player.NativeSize().width()} * player.NativeSize().height();
+    const int alone =
+        DecoderThreadsFor(cores, pixels, OpenPlayerCount::Pixels(), kPlaybackDecoderThreads);
+    const int shared = DecoderThreadsFor(cores, pixels, OpenPlayerCount::Pixels() + pixels,
+                                         kPlaybackDecoderThreads);
     EXPECT_EQ(player.decoderThreads(), alone);
     player.PlayFrom(0, 1.0);
     ASSERT_TRUE(kv::WaitFor([&] { return player.clockRunning(); }));

@@ -1,8 +1,9 @@
 // The picture converter's libyuv path against swscale on the same frames: a
 // picture decoded from a tiny recording (sharp digits on a soft ramp, a faint
 // tint) and a made-up picture of strong colours, in each format libyuv takes,
-// at the frame's own size, an exact half and a quarter, an odd size and a
-// larger one. Formats libyuv has no path for go through swscale.
+// at the frame's own size, an exact half and a quarter, an odd size, a larger
+// one, and a half and three quarters a row taller (as the panels place them). Formats libyuv has no
+// path for go through swscale.
 
 #include "frame_seek.h"
 #include "picture_converter.h"
@@ -282,7 +283,11 @@ TEST_F(PictureConverterTest, ScaledPicturesAreAtLeastAsGoodAsSwscales) {
          {static_cast<const AVFrame*>(decoded), static_cast<const AVFrame*>(colour.get())}) {
         const int w = source->width;
         const int h = source->height;
-        const QSize sizes[] = {{w / 2, h / 2}, {w / 4, h / 4}, {97, 53}, {w * 2 + 13, h * 2 + 7}};
+        // A panel's rectangle is a row taller than the ratio: the half and
+        // three quarters with that row too.
+        const QSize sizes[] = {{w / 2, h / 2},     {w / 4, h / 4},
+                               {97, 53},           {w * 2 + 13, h * 2 + 7},
+                               {w / 2, h / 2 + 1}, {w * 3 / 4, h * 3 / 4 + 1}};
         for (const AVPixelFormat format : formats) {
             const Form form{format, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED};
             const FramePtr frame = InForm(source, form);
@@ -297,6 +302,14 @@ TEST_F(PictureConverterTest, ScaledPicturesAreAtLeastAsGoodAsSwscales) {
                 EXPECT_LE(ourError.mean, theirError.mean + 2.0)
                     << Name(form) << " at " << size.width() << "x" << size.height() << ": libyuv "
                     << Describe(ourError) << "; swscale " << Describe(theirError);
+                // The bottom row on its own, where a row repeated or left out would show.
+                const QRect bottom(0, size.height() - 1, size.width(), 1);
+                const Difference ourRow = Compare(ours.copy(bottom), reference.copy(bottom));
+                const Difference theirRow = Compare(theirs.copy(bottom), reference.copy(bottom));
+                EXPECT_LE(ourRow.mean, theirRow.mean + 2.0)
+                    << Name(form) << " at " << size.width() << "x" << size.height()
+                    << ", bottom row: libyuv " << Describe(ourRow) << "; swscale "
+                    << Describe(theirRow);
             }
         }
     }
@@ -352,7 +365,7 @@ TEST_F(PictureConverterTest, ScaledCopiesConvertToTheSamePicture) {
     PictureConverter converter;
     for (const Form& form : forms) {
         const FramePtr frame = InForm(decoded, form);
-        for (const QSize size : {QSize(80, 48), QSize(120, 72), QSize(160, 96)}) {
+        for (const QSize size : {QSize(80, 48), QSize(120, 72), QSize(160, 96), QSize(80, 49)}) {
             const FramePtr copy = converter.ScaledCopy(frame.get(), size);
             ASSERT_NE(copy, nullptr) << Name(form);
             EXPECT_EQ(QSize(copy->width, copy->height), size) << Name(form);
