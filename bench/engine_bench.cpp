@@ -405,9 +405,9 @@ PlayFigures PlayBoth(const QString& front, const QString& rear, int code, double
     }
     if (qEnvironmentVariableIsSet("KV_LEADS")) {
         for (const double lead : leads) {
-            std::printf(" %.0f", lead);
+            std::fprintf(stderr, " %.0f", lead);
         }
-        std::printf("\n");
+        std::fprintf(stderr, "\n");
     }
     PlayFigures f;
     const double wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
@@ -549,8 +549,8 @@ int main(int argc, char** argv) {
                 p1.push_back(fig.picturesPerSecond[1]);
                 lag.push_back(fig.lagFrames);
                 maxLag.push_back(fig.maxLagFrames);
-                std::printf("  run %d x%d %s: lead median %.0f, largest %.0f frames\n", i + 1, code,
-                            label, fig.lagFrames, fig.maxLagFrames);
+                std::fprintf(stderr, "  run %d x%d %s: lead median %.0f, largest %.0f frames\n",
+                             i + 1, code, label, fig.lagFrames, fig.maxLagFrames);
             }
             std::printf("x%d %s: CPU %.2f core-seconds per video second; pictures/s front %.1f "
                         "rear %.1f; front clock lead over the picture %.1f frames (largest %.0f)\n",
