@@ -2,8 +2,8 @@
 // picture decoded from a tiny recording (sharp digits on a soft ramp, a faint
 // tint) and a made-up picture of strong colours, in each format libyuv takes,
 // at the frame's own size, an exact half and a quarter, an odd size, a larger
-// one, and a half and three quarters a row taller (as the panels place them). Formats libyuv has no
-// path for go through swscale.
+// one, and a half and three quarters a row taller (as the panels place them).
+// Formats libyuv has no path for go through swscale.
 
 #include "frame_seek.h"
 #include "picture_converter.h"
