@@ -46,7 +46,7 @@ constexpr std::array<FilterGrid, kKindFilterCount> kStackedGrid{
 
 // How far right of its design place each filter box and its label stand, in
 // pixels: a box moves right when the label before it in its row, drawn in
-// font, would reach closer than 4 × S to it (the design leaves room for the
+// font, would reach closer than 4 × S to it (the layout leaves room for the
 // Japanese labels; English ones are longer). labelLeft is the design offset
 // of a label from the box it belongs to.
 std::array<int, kKindFilterCount> FilterShifts(const std::array<FilterGrid, kKindFilterCount>& grid,

@@ -34,7 +34,7 @@ constexpr int kMirrorId = 38009;
 constexpr int kViewSwitchId = 38015;
 constexpr int kBrowseId = 38011;
 
-// Sizes of the items: every item is as high as the design says; the style
+// Sizes of the items: every item has its fixed height at the UI scale; the style
 // hands the menu those sizes and draws nothing itself (the menu paints).
 class MenuStyle : public QProxyStyle {
 public:

@@ -235,7 +235,7 @@ constexpr UiTextEntry kEntries[] = {
     Entry(UiText::ErrorUnknown, u"Unknown 0x%x"),
     // Map placeholder
     Entry(UiText::NoConnectionNotice, u"インターネットに接続されていないため\nマップを表示できません。", u"The map cannot be shown\nwithout an internet connection."),
-    // Names of controls the design leaves unnamed (accessible names, tooltips)
+    // Names of controls that show no text of their own (accessible names, tooltips)
     Entry(UiText::PositionSliderName, u"再生位置", u"Playback position"),
     Entry(UiText::VolumeSliderName, u"音量", u"Volume"),
     Entry(UiText::ProgressBarName, u"処理の進行状況", u"Progress"),

@@ -236,7 +236,7 @@ enum class UiText : int {
     ErrorUnknown = 192,
     // Map placeholder
     NoConnectionNotice = 193,
-    // Names of controls the design leaves unnamed (accessible names, tooltips)
+    // Names of controls that show no text of their own (accessible names, tooltips)
     PositionSliderName = 194,
     VolumeSliderName = 195,
     ProgressBarName = 196,
